@@ -1,0 +1,3 @@
+namespace quorel {
+extern const char kVersion[] = "1.4";
+}

@@ -1,0 +1,68 @@
+// The platform kit: every service the programs use, behind one object. The Linux
+// kit draws on the real terminal and reads the real keyboard; the headless kit runs
+// the same program code on a virtual clock with scripted keys, for tests.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/host.hh"
+#include "kit/keyboard.hh"
+#include "kit/screen.hh"
+#include "kit/sound.hh"
+
+namespace kit {
+
+class SerialKit;
+class PrinterKit;
+class VirtualHost;
+
+class Kit {
+ public:
+  Kit();
+  virtual ~Kit();
+  Kit(const Kit&) = delete;
+  Kit& operator=(const Kit&) = delete;
+
+  Host& host() { return *host_; }
+  TextScreen& screen() { return screen_; }
+  Keyboard& keyboard() { return *keyboard_; }
+  Sound& sound() { return *sound_; }
+  SerialKit& serial();
+  PrinterKit& printers();
+
+  // Ends the program (restoring the terminal first on Linux).
+  [[noreturn]] void Exit(int code);
+  // Sleeps ms on the host clock.
+  void Delay(int ms) { host_->Sleep(ms); }
+
+ protected:
+  std::unique_ptr<Host> host_;
+  TextScreen screen_;
+  std::unique_ptr<Keyboard> keyboard_;
+  std::unique_ptr<Sound> sound_;
+  std::unique_ptr<SerialKit> serial_;
+  std::unique_ptr<PrinterKit> printers_;
+  std::function<void()> beforeExit_;
+};
+
+// Headless kit: virtual clock starting at the given local time, scripted keys, recorded tones.
+class HeadlessKit : public Kit {
+ public:
+  explicit HeadlessKit(ClockTime start = ClockTime{1990, 7, 3, 10, 0, 0, 0});
+  VirtualHost& vhost();
+  RecordedSound& tones();
+  // Keys typed after the given delay (virtual ms from now); text is typed one character at a time.
+  void Type(const std::string& text, int64_t afterMs = 0);
+  void Keys(const std::vector<KeyEvent>& keys, int64_t afterMs = 0);
+  // The screen as 25 lines of text (CP437 bytes as they are).
+  std::string Row(int row) const;
+  std::string Text(int col, int row, int len) const;
+};
+
+// The real terminal. Returns null with a message in *error when there is no usable terminal.
+std::unique_ptr<Kit> MakeLinuxKit(std::string* error);
+
+}  // namespace kit
