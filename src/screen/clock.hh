@@ -1,0 +1,21 @@
+// The frame clock, the screen saver and the time texts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/app.hh"
+
+namespace quorel {
+
+int32_t SecondsSinceMidnight(App& app);
+void NoteKeyTime(App& app);
+void FrameClock(App& app);
+void IdleCheck(App& app);
+void ScreenSaver(App& app);
+std::string DateText(const kit::ClockTime& t);
+std::string TimeText(const kit::ClockTime& t);
+std::string ElapsedText(int32_t start, int32_t now);
+std::string ElapsedText(App& app, int32_t start);
+
+}  // namespace quorel
