@@ -1,1 +1,21 @@
-int main() { return 0; }
+// QUOREL: the communications program.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/app.hh"
+#include "core/program.hh"
+#include "kit/kit.hh"
+
+int main(int argc, char** argv) {
+  std::string error;
+  std::unique_ptr<kit::Kit> k = kit::MakeLinuxKit(&error);
+  if (!k) {
+    std::fprintf(stderr, "quorel: %s\n", error.c_str());
+    return 1;
+  }
+  quorel::App app(*k);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  quorel::RunQuorel(app, args);
+  return 0;
+}

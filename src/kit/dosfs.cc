@@ -226,7 +226,10 @@ int Rename(std::string_view from, std::string_view to) {
   return kOk;
 }
 
-int WriteFileAtomic(std::string_view name, const std::vector<uint8_t>& bytes, unsigned mode) {
+int WriteFileAtomic(std::string_view name, const std::vector<uint8_t>& bytes, unsigned mode, int* stage) {
+  int dummy;
+  if (!stage) stage = &dummy;
+  *stage = 1;
   std::string p = ResolvePath(name);
   std::string dir, base;
   SplitDir(p, dir, base);
@@ -234,6 +237,7 @@ int WriteFileAtomic(std::string_view name, const std::vector<uint8_t>& bytes, un
   int fd = mkstemp(tmp.data());
   if (fd < 0) return ErrnoToDos(errno);
   fchmod(fd, mode);
+  *stage = 2;
   size_t done = 0;
   int err = 0;
   while (done < bytes.size()) {
@@ -246,12 +250,14 @@ int WriteFileAtomic(std::string_view name, const std::vector<uint8_t>& bytes, un
     done += size_t(n);
   }
   if (!err && fsync(fd) != 0) err = errno;
+  if (!err) *stage = 3;
   if (close(fd) != 0 && !err) err = errno;
   if (!err && rename(tmp.c_str(), p.c_str()) != 0) err = errno;
   if (err) {
     unlink(tmp.c_str());
     return ErrnoToDos(err);
   }
+  *stage = 0;
   return kOk;
 }
 

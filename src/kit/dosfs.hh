@@ -60,8 +60,9 @@ int SetAttr(std::string_view name, uint8_t attr);
 int Erase(std::string_view name);
 int Rename(std::string_view from, std::string_view to);
 // Writes a whole file through a temporary file in the same directory, fsync and rename, so a
-// crash or a full disk never leaves half a file. mode is the Linux permission for a new file.
-int WriteFileAtomic(std::string_view name, const std::vector<uint8_t>& bytes, unsigned mode);
+// crash or a full disk never leaves half a file. mode is the Linux permission of the file.
+// On failure *stage tells where: 1 creating, 2 writing, 3 closing and putting in place.
+int WriteFileAtomic(std::string_view name, const std::vector<uint8_t>& bytes, unsigned mode, int* stage = nullptr);
 // A read-only data file: the current directory, then $QUOREL_HOME, then the installed share folder.
 std::string FindDataFile(std::string_view name);
 

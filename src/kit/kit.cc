@@ -1,5 +1,6 @@
 #include "kit/kit.hh"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "kit/printer.hh"
@@ -16,6 +17,7 @@ PrinterKit& Kit::printers() { return *printers_; }
 
 void Kit::Exit(int code) {
   if (beforeExit_) beforeExit_();
+  if (!farewell_.empty()) std::fputs(farewell_.c_str(), stderr);
   std::exit(code);
 }
 

@@ -33,8 +33,10 @@ class Kit {
   SerialKit& serial();
   PrinterKit& printers();
 
-  // Ends the program (restoring the terminal first on Linux).
+  // Ends the program (restoring the terminal first on Linux). A farewell text is printed on the
+  // user's own screen after the terminal is restored, so a fatal error stays readable.
   [[noreturn]] void Exit(int code);
+  void SetFarewell(std::string text) { farewell_ = std::move(text); }
   // Sleeps ms on the host clock.
   void Delay(int ms) { host_->Sleep(ms); }
 
@@ -46,6 +48,7 @@ class Kit {
   std::unique_ptr<SerialKit> serial_;
   std::unique_ptr<PrinterKit> printers_;
   std::function<void()> beforeExit_;
+  std::string farewell_;
 };
 
 // Headless kit: virtual clock starting at the given local time, scripted keys, recorded tones.

@@ -1,0 +1,13 @@
+// QUOREL.DAT: the set-up record between runs.
+#pragma once
+
+#include "core/app.hh"
+
+namespace quorel {
+
+void LoadSetup(App& app);
+void SaveSetup(App& app);
+// Defaults, then save, then setupDirty cleared.
+void AssignDefaults(App& app);
+
+}  // namespace quorel
