@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "core/program.hh"
+#include "screen/clock.hh"
+#include "support/headless_app.hh"
+
+using namespace quorel;
+using testing_support::HeadlessApp;
+using kit::Plain;
+
+namespace {
+
+// Records when the title screen gave way to the main menu (image 1 drawn).
+struct TitleWatch {
+  int64_t menuAt = -1;
+  void Attach(HeadlessApp& h) {
+    h.kit.vhost().onIdle = [this, &h] {
+      if (menuAt < 0 && h.Row(16).find("PHONEBOOK : Add, Modify") != std::string::npos) menuAt = h.kit.vhost().Millis();
+    };
+  }
+};
+
+}  // namespace
+
+TEST(Program, TitleForSixSecondsEvenAcrossMidnight) {
+  for (kit::ClockTime start : {kit::ClockTime{1990, 7, 3, 10, 0, 0, 0}, kit::ClockTime{1990, 12, 31, 23, 59, 57, 0}}) {
+    HeadlessApp h(start);
+    h.dir.CopyData("QUOREL.INF");
+    h.dir.CopyData("QUOREL.HLP");
+    TitleWatch w;
+    w.Attach(h);
+    h.kit.Keys({Plain('Q')}, 12000);
+    h.kit.Keys({Plain('Y')}, 12500);
+    RunQuorel(h.app, {});
+    // The title slides in for 50 ticks (2.75 s), then stays 6 seconds.
+    EXPECT_GE(w.menuAt, 8200);
+    EXPECT_LT(w.menuAt, 9300);
+    EXPECT_EQ(h.app.versionText, "1.4    ");
+  }
+}
+
+TEST(Program, KeyDuringTitleEndsItAndIsDiscarded) {
+  HeadlessApp h;
+  h.dir.CopyData("QUOREL.INF");
+  h.dir.CopyData("QUOREL.HLP");
+  TitleWatch w;
+  w.Attach(h);
+  CommSetup defaults;
+  SetDefaults(defaults);
+  auto rec = EncodeSetup(defaults);
+  h.dir.Write("QUOREL.DAT", std::string(rec.begin(), rec.end()));  // no set-up message to eat the key
+  h.kit.Type("H", 2500);                                            // would open help in the menu
+  h.kit.Keys({Plain('Q')}, 5000);
+  h.kit.Keys({Plain('Y')}, 5500);
+  bool help = false;
+  auto watch = h.kit.vhost().onIdle;
+  h.kit.vhost().onIdle = [&] {
+    watch();
+    help |= h.Row(8).find("HELP") != std::string::npos;
+  };
+  RunQuorel(h.app, {});
+  EXPECT_GE(w.menuAt, 2500);
+  EXPECT_LT(w.menuAt, 3000);
+  EXPECT_FALSE(help);
+}
+
+TEST(Program, ShutDownGivesBackTheScreenAndSavesDirtySetup) {
+  HeadlessApp h;
+  h.dir.CopyData("QUOREL.INF");
+  h.kit.screen().WriteScreen(1, 1, "user@host:~$ quorel", 0x07, kit::WriteMode::kBoth);
+  h.kit.screen().SetCursorAbsolute(20, 1);
+  auto before = h.kit.screen().SaveAll();
+  h.kit.Keys({Plain('Q')}, 12000);
+  h.kit.Keys({Plain('Y')}, 12500);
+  bool helpMissing = false;
+  h.kit.vhost().onIdle = [&] { helpMissing |= h.Row(25).find("ERROR: Cannot Load Help Messages.") != std::string::npos; };
+  RunQuorel(h.app, {"/k"});
+  EXPECT_TRUE(helpMissing);
+  EXPECT_EQ(h.kit.screen().SaveAll(), before);
+  EXPECT_EQ(h.kit.screen().CursorCol(), 20);
+  EXPECT_EQ(h.kit.screen().CursorRow(), 1);
+  EXPECT_TRUE(h.kit.screen().CursorVisible());
+  EXPECT_EQ(h.kit.keyboard().RepeatRate(), 30);
+  EXPECT_EQ(h.kit.keyboard().RepeatDelay(), 250);
+  EXPECT_TRUE(h.dir.Exists("QUOREL.DAT"));
+}
+
+TEST(Program, KeyboardOptionOnlyInTheFirstArgument) {
+  struct Case {
+    std::vector<std::string> args;
+    bool repeat;
+  };
+  const Case cases[] = {{{"/K"}, true}, {{"x/kz"}, true}, {{"-a", "/K"}, false}, {{}, false}};
+  for (const Case& c : cases) {
+    HeadlessApp h;
+    h.dir.CopyData("QUOREL.INF");
+    h.dir.CopyData("QUOREL.HLP");
+    h.kit.Keys({Plain('Q')}, 12000);
+    h.kit.Keys({Plain('Y')}, 12500);
+    RunQuorel(h.app, c.args);
+    EXPECT_EQ(h.kit.keyboard().RepeatRate() == 30, c.repeat);
+  }
+}
+
+using ProgramDeathTest = ::testing::Test;
+
+TEST(ProgramDeathTest, ScreenImageFileFaultsAreFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    int records;  // -1: no file at all
+    const char* text;
+  };
+  const Case cases[] = {{-1, "--> \\[101\\]<--"}, {1, "--> \\[103\\.1\\.01\\]<--"}, {10, "--> \\[103\\.10\\.10\\]<--"}};
+  for (const Case& c : cases) {
+    HeadlessApp h;
+    if (c.records >= 0) h.dir.Write("QUOREL.INF", std::string(size_t(4000 * c.records), ' '));
+    setenv("QUOREL_HOME", h.dir.path().c_str(), 1);  // no other copy is found
+    EXPECT_EXIT(RunQuorel(h.app, {}), ::testing::ExitedWithCode(0), c.text);
+    unsetenv("QUOREL_HOME");
+  }
+}
