@@ -23,11 +23,14 @@ bool SameNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// "\" becomes "/"; a drive prefix names the current directory, so "C:\X" is "X" here.
 std::string Normalise(std::string_view dosName) {
   std::string s(dosName);
-  if (s.size() >= 2 && s[1] == ':') s.erase(0, 2);
+  bool drive = s.size() >= 2 && s[1] == ':';
+  if (drive) s.erase(0, 2);
   for (char& c : s)
     if (c == '\\') c = '/';
+  if (drive) s.erase(0, s.find_first_not_of('/') == std::string::npos ? s.size() : s.find_first_not_of('/'));
   return s;
 }
 
