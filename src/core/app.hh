@@ -12,6 +12,8 @@
 #include "kit/kit.hh"
 #include "phonebook/phonebook.hh"
 #include "screen/screen_state.hh"
+#include "terminal/capture_state.hh"
+#include "terminal/emulation_state.hh"
 #include "terminal/terminal_state.hh"
 
 namespace quorel {
@@ -47,6 +49,8 @@ struct App {
   Phonebook phonebook;
   ModemState modem;
   TerminalState terminal;
+  EmulationState emulation;
+  CaptureState capture;
 };
 
 }  // namespace quorel
