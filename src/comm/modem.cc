@@ -1,0 +1,262 @@
+#include "comm/modem.hh"
+
+#include <string>
+
+#include "kit/serial.hh"
+#include "screen/helpers.hh"
+
+namespace quorel {
+
+namespace {
+
+int Port(App& app) { return app.setup.portNumber; }
+kit::SerialKit& Serial(App& app) { return app.kit.serial(); }
+
+void DiscardInput(App& app) { Serial(app).DiscardInput(Port(app)); }
+
+// One tick of a wait for the modem, cut short when a character is already waiting.
+void WaitTickForChar(App& app) {
+  uint32_t start = app.host.Ticks();
+  int waiting = 0;
+  uint16_t status = 0;
+  while (kit::TicksSince(app.host, start) < 1) {
+    if (Serial(app).InputCount(Port(app), &waiting, &status) == kit::serial::kOk && waiting > 0) return;
+    app.host.Idle();
+  }
+}
+
+// Waits for a key and reads it (an extended key's scan code is read too, and gives 0).
+uint8_t WaitKey(App& app) {
+  uint8_t c = app.keyboard.ReadKey();
+  if (c == 0) app.keyboard.ReadKey();
+  return c;
+}
+
+constexpr const char* kNoResponse = "     Modem Does Not Respond       ";
+
+// The window asking whether to try again; opened once and kept over retries. True for R.
+bool AskRetry(App& app, kit::WindowId* w, int left, int top, const char* line2, const char* line3) {
+  if (*w < 0) *w = OpenWindow(app, left, top, left + 33, top + 2, 14, 0, kDoubleBorder, 4, 0);
+  WarningTone(app);
+  WriteInWindow(app, 1, 1, kNoResponse, 14, 0);
+  WriteInWindow(app, 2, 1, line2, 15, 0);
+  WriteInWindow(app, 3, 1, line3, 15, 0);
+  app.keyboard.Flush();
+  uint8_t k = WaitKey(app);
+  std::string blank(34, ' ');
+  WriteInWindow(app, 2, 1, blank, 15, 0);
+  WriteInWindow(app, 3, 1, blank, 15, 0);
+  return k == 'R' || k == 'r';
+}
+
+void DrainModem(App& app) {
+  while (WaitModemChar(app, 1).got) {
+  }
+}
+
+std::string Num(int16_t v) { return std::to_string(v); }
+
+}  // namespace
+
+bool OpenPortForUse(App& app) {
+  int port = Port(app);
+  int irq = port == 3 ? 4 : port == 4 ? 3 : 0;
+  uint16_t base = (port >= 1 && port <= 4) ? app.setup.portAddress[size_t(port - 1)] : 0;
+  int code = Serial(app).OpenPort(port, kReceiveBufferSize, kTransmitBufferSize, irq, base);
+  const char* alert = nullptr;
+  if (code == kit::serial::kInvalidPort) alert = "  WARNING !  Invalid Port -- Cannot Initialize.  ";
+  else if (code == kit::serial::kInvalidPortNumber) alert = " INVALID SERIAL COMMUNICATION PORT NUMBER. ";
+  else if (code == kit::serial::kCannotOpen) alert = " Cannot Open Serial Port  ";
+  if (alert) {
+    AlertBox(app, 14, alert);
+    app.modem.PortReady = false;
+    return false;
+  }
+  app.modem.PortReady = true;
+  return true;
+}
+
+void ApplyLineSettings(App& app, int n) {
+  const CommSetup& s = app.setup;
+  int16_t baud = s.baudIndex, parity = s.parityIndex, word = s.wordLengthIndex, stop = s.stopBitsIndex;
+  if (n != 0) {
+    // An entry that does not exist leaves the set-up's values.
+    if (const PhonebookEntry* e = app.phonebook.Entry(n < 0 ? -n : n)) {
+      baud = e->baudIndex;
+      parity = e->parityIndex;
+      word = e->wordLengthIndex;
+      stop = e->stopBitsIndex;
+    }
+  }
+  LineSettings ls;
+  ls.baudRate = n < 0 ? app.lineSettings.baudRate : BaudRateOf(baud);
+  ls.dataBits = int16_t(word + 5);
+  ls.stopBits = int16_t(stop + 1);
+  ls.parity = parity;
+  app.lineSettings = ls;
+
+  kit::LineParameters p;
+  p.baudRate = uint16_t(ls.baudRate);
+  p.parity = uint16_t(ls.parity);
+  p.dataBits = uint16_t(ls.dataBits);
+  p.stopBits = uint16_t(ls.stopBits);
+  p.softFlowA = p.softFlowB = s.handshakeIndex == 1;
+  p.ctsFlow = s.handshakeIndex == 2;
+  p.switch7 = p.switch8 = 0;
+  Serial(app).SetLineParameters(Port(app), p);
+}
+
+ModemChar ReadModemChar(App& app) {
+  uint8_t c = 0;
+  uint16_t status = 0;
+  int code = Serial(app).ReadChar(Port(app), &c, &status);
+  if (code == kit::serial::kOk) return ModemChar{true, c};
+  if (code != kit::serial::kNothingWaiting || (status & kit::serial::kErrorMask)) DiscardInput(app);
+  return ModemChar{};
+}
+
+ModemChar WaitModemChar(App& app, int ticks) {
+  int left = ticks;
+  for (;;) {
+    WaitTickForChar(app);
+    ModemChar r = ReadModemChar(app);
+    --left;
+    if (app.keyboard.KeyPressed() && EscapePressed(app)) return ModemChar{};
+    if (r.got || left <= 0) return r;
+  }
+}
+
+void AwaitEcho(App& app) { WaitModemChar(app, 7); }
+
+bool WaitQuietLine(App& app) {
+  for (int pass = 0; pass < 10; ++pass) {
+    if (Serial(app).DiscardInput(Port(app)) != kit::serial::kOk) return false;
+    if (!WaitModemChar(app, 18).got) return true;
+  }
+  return false;
+}
+
+void SendCommand(App& app, std::string_view text) {
+  std::string line(text.substr(0, 40));
+  line += '\r';
+  line.resize(std::min<size_t>(line.size(), 40));
+  DiscardInput(app);
+  for (int i = 0; i < 19; ++i)
+    if (!ReadModemChar(app).got) break;
+  for (char c : line) {
+    Serial(app).SendChar(Port(app), uint8_t(c));
+    AwaitEcho(app);
+  }
+}
+
+bool ResetModem(App& app, bool askUser, int row, int col) {
+  app.terminal.modemHalfDuplex = false;
+  kit::WindowId w = -1;
+  bool ok = false;
+  for (;;) {
+    for (int attempt = 1; attempt <= 2 && !ok; ++attempt) {
+      if (attempt == 2) {
+        for (int i = 0; i < 2; ++i) {
+          Serial(app).SendChar(Port(app), '\r');
+          AwaitEcho(app);
+        }
+      }
+      SendCommand(app, "ATZ");
+      DiscardInput(app);
+      kit::WaitTicks(app.host, 5);
+      for (int i = 0; i < 10 && !ok; ++i) {
+        ModemChar r = WaitModemChar(app, 2);
+        ok = r.got && (r.ch == 'O' || r.ch == '0');  // still in words, or numeric already
+      }
+    }
+    if (ok || !askUser) break;
+    if (!AskRetry(app, &w, col, row, "  Press \"R\" to Retry Modem Reset. ", "  Press Any Other Key to QUIT.    "))
+      break;
+  }
+  if (w >= 0) CloseWindow(app, w);
+  app.modem.ModemResetDone = ok;
+  kit::WaitTicks(app.host, 2);
+  DiscardInput(app);
+  return ok;
+}
+
+bool SelectNumericResults(App& app) {
+  kit::WindowId w = -1;
+  bool ok = false;
+  for (;;) {
+    for (int attempt = 1; attempt <= 2 && !ok; ++attempt) {
+      SendCommand(app, "ATV0X4");
+      DiscardInput(app);
+      kit::WaitTicks(app.host, 5);
+      ModemChar r = WaitModemChar(app, 20);
+      ok = r.got && r.ch == '0';
+    }
+    if (ok) break;
+    if (!AskRetry(app, &w, 24, 16, " Press \"R\" to Retry Modem Reset.  ", " Press Any Other Key to Continue. ")) break;
+  }
+  if (w >= 0) CloseWindow(app, w);
+  DrainModem(app);
+  DiscardInput(app);
+  return ok;
+}
+
+bool SetupModem(App& app, int row, int col) {
+  const CommSetup& s = app.setup;
+  app.modem.ModemSetupDone = false;
+  kit::WindowId w = OpenWindow(app, col, row, col + 24, row + 1, 14, 0, kDoubleBorder, 4, 0);
+  const Colours& hi = app.scr.colours.highlightColours;
+  WriteInWindow(app, 1, 1, "    Setting Up Modem.    ", 14, 0);
+  WriteInWindow(app, 2, 1, "      Please Wait !      ", hi.fg, hi.bg);
+
+  std::string command = "ATS0=" + Num(s.ringsToAnswer) + "S8=" + Num(s.commaPause) + "S6=" + Num(s.dialToneWait) +
+                        "S7=" + Num(s.carrierWait) + "S9=" + Num(s.carrierRecognize);
+  if (command.size() > 23) {
+    SendCommand(app, command);
+    kit::WaitTicks(app.host, 2);
+    WaitModemChar(app, 36);
+    command = "AT";
+  }
+  command += "S10=" + Num(s.carrierLossHangup) + SpeakerCommand(s.speakerMode) + (s.modulation1200 == 1 ? "B0" : "B1") +
+             (s.lineType == 1 ? "&L1" : "&L0");
+  SendCommand(app, command);
+  kit::WaitTicks(app.host, 2);
+  bool ok = WaitModemChar(app, 36).got;
+  if (!ok) {
+    WriteInWindow(app, 1, 1, "     W A R N I N G !     ", 14, 0);
+    WriteInWindow(app, 2, 1, " Modem Does Not Respond. ", hi.fg, hi.bg);
+    WarningTone(app);
+    WaitTicksOrKey(app, 54);
+  }
+  DrainModem(app);
+  CloseWindow(app, w);
+  return ok;
+}
+
+bool EscapeToCommandMode(App& app) {
+  if (!WaitQuietLine(app)) return false;
+  for (int i = 0; i < 3; ++i) {
+    Serial(app).SendChar(Port(app), '+');
+    AwaitEcho(app);
+  }
+  kit::WaitTicks(app.host, 20);
+  WaitModemChar(app, 18);
+  DiscardInput(app);
+  return true;
+}
+
+bool HangUpModem(App& app) {
+  bool escaped = false;
+  for (int i = 0; i < 4 && !escaped; ++i) escaped = EscapeToCommandMode(app);
+  if (!escaped) return false;
+  bool ok = false;
+  for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
+    SendCommand(app, "ATH");
+    kit::WaitTicks(app.host, 4);
+    ModemChar r = WaitModemChar(app, 18);
+    ok = r.got && r.ch == '0';
+  }
+  DiscardInput(app);
+  return ok;
+}
+
+}  // namespace quorel
