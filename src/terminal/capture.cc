@@ -15,7 +15,7 @@ namespace {
 namespace dos = kit::dos;
 
 // Bytes kept in memory before the log is written even within one pass.
-constexpr size_t kLogChunk = 4096;
+constexpr size_t kLogChunk = 16384;
 constexpr int kLogWindowWidth = 58;
 constexpr int kLogMessageTicks = 1092;
 
@@ -114,6 +114,16 @@ void CaptureChar(App& app, uint8_t c) {
     bool ok = c == 13 ? s.printer && s.printer->Write("\r\r\n", 3) : s.printer && s.printer->Write(&c, 1);
     if (!ok) PrinterOffLine(app);
   }
+}
+
+void CaptureBlock(App& app, const uint8_t* data, size_t n) {
+  CaptureState& s = app.capture;
+  if (s.logOpen && !s.printerEcho) {
+    s.logPending.append(reinterpret_cast<const char*>(data), n);
+    if (s.logPending.size() >= kLogChunk) FlushCapture(app);
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) CaptureChar(app, data[i]);
 }
 
 void FlushCapture(App& app) {

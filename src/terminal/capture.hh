@@ -11,6 +11,8 @@
 namespace quorel {
 
 void CaptureChar(App& app, uint8_t c);
+// CaptureChar of each byte in turn, the log taking the block in one piece.
+void CaptureBlock(App& app, const uint8_t* data, size_t n);
 // The log keeps bytes in memory between passes of the terminal loop; this writes them out
 // (a failure is reported and closes the log as a failed write does).
 void FlushCapture(App& app);

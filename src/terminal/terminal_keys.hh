@@ -1,0 +1,20 @@
+// The keys of terminal mode: Alt-key commands, the help window, and what is sent.
+#pragma once
+
+#include <cstdint>
+
+#include "core/app.hh"
+
+namespace quorel {
+
+struct TermKey {
+  uint8_t ch = 0;      // the character, or the scan code of an extended key
+  uint16_t code = 0;   // the key code: Alt-A..Alt-Z are 128..153
+  bool extended = false;
+};
+
+TermKey ReadTermKey(App& app);
+// Acts on one key; false when it was Alt-X.
+bool DispatchTerminalKey(App& app, const TermKey& k);
+
+}  // namespace quorel

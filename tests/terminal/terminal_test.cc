@@ -1,0 +1,298 @@
+// Terminal mode on the headless kit with a real pty as the serial line: the test is
+// the far end of the line and drives the keys from the program's idle steps, so
+// nothing depends on how fast the machine is.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "core/setup_file.hh"
+#include "kit/serial.hh"
+#include "screen/helpers.hh"
+#include "support/headless_app.hh"
+#include "terminal/emulation.hh"
+#include "terminal/terminal.hh"
+
+using namespace quorel;
+using testing_support::HeadlessApp;
+
+namespace {
+
+// The far end of the line: the master side of a pty whose slave is COM1.
+class FarEnd {
+ public:
+  FarEnd() {
+    fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    grantpt(fd_);
+    unlockpt(fd_);
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    setenv("QUOREL_COM1", ptsname(fd_), 1);
+  }
+  ~FarEnd() {
+    close(fd_);
+    unsetenv("QUOREL_COM1");
+  }
+  void Send(const std::string& bytes) { ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  // Takes what the program sent so far; echoes it back when asked to.
+  void Pump() {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd_, buf, sizeof buf)) > 0) {
+      received.append(buf, size_t(n));
+      if (echo) Send(std::string(buf, size_t(n)));
+    }
+  }
+  std::string received;
+  bool echo = false;
+
+ private:
+  int fd_ = -1;
+};
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  explicit TerminalTest(kit::ClockTime start = kit::ClockTime{1990, 7, 3, 10, 0, 0, 0}) : h(start) {}
+
+  void SetUp() override {
+    SetColourScheme(app);
+    SetDefaults(app.setup);
+    app.setup.emulationIndex = kEmulationANSI;
+    app.lineSettings = DeriveLineSettings(app.setup);
+    ASSERT_EQ(app.kit.serial().OpenPort(1, 1000, 256, 0, 0x3F8), kit::serial::kOk);
+    h.kit.vhost().realMsPerIdle = 2;
+    h.kit.vhost().starveLimitMs = 10 * 60 * 1000;  // a stuck test ends instead of hanging
+    h.kit.vhost().onIdle = [this] {
+      line.Pump();
+      if (!steps.empty() && steps.front().ready()) {
+        Step s = std::move(steps.front());
+        steps.pop_front();
+        s.act();
+      }
+    };
+  }
+
+  // Script: each action runs at the first idle step at which its condition holds.
+  struct Step {
+    std::function<bool()> ready;
+    std::function<void()> act;
+  };
+  void When(std::function<bool()> ready, std::function<void()> act) { steps.push_back({ready, act}); }
+  void WhenScreen(const std::string& text, std::function<void()> act) {
+    When([this, text] { return ScreenHas(text); }, act);
+  }
+  void WhenReceived(const std::string& text, std::function<void()> act) {
+    When([this, text] { return line.received.find(text) != std::string::npos; }, act);
+  }
+  void Then(std::function<void()> act) {
+    When([] { return true; }, act);
+  }
+  void Press(const kit::KeyEvent& k) { h.kit.Keys({k}); }
+  void Type(const std::string& s) { h.kit.Type(s); }
+  // Leaves terminal mode once every earlier step has run.
+  void RunUntilDone() {
+    Then([this] { Press(kit::AltLetter('X')); });
+    RunTerminal(app);
+    line.Pump();
+    EXPECT_TRUE(steps.empty()) << steps.size() << " steps never ran";
+  }
+  // The terminal screen as it was left.
+  std::string Saved(int col, int row, int len) {
+    std::string t;
+    for (int i = 0; i < len; ++i) t.push_back(char(app.terminal.terminalScreen[size_t(((row - 1) * 80 + col - 1 + i) * 2)]));
+    return t;
+  }
+  uint8_t SavedAttr(int col, int row) { return app.terminal.terminalScreen[size_t(((row - 1) * 80 + col - 1) * 2 + 1)]; }
+  bool ScreenHas(const std::string& text) {
+    for (int r = 1; r <= 25; ++r)
+      if (h.Row(r).find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  HeadlessApp h;
+  App& app = h.app;
+  FarEnd line;
+  std::deque<Step> steps;
+};
+
+TEST_F(TerminalTest, ReceivedBytesAreSevenBitAndTheLogKeepsTheRawStream) {
+  ASSERT_EQ(app.capture.log.Open("RAW.LOG", kit::dos::File::Mode::kCreate), kit::dos::kOk);
+  app.capture.logOpen = true;
+  line.Send("\x1b[2J\xC1" "B\x1b[31mC\r\nend");
+  WhenScreen("end", [] {});
+  RunUntilDone();
+  EXPECT_EQ(Saved(1, 1, 3), "ABC");
+  EXPECT_EQ(SavedAttr(3, 1), kit::Attr(4, 0));
+  app.capture.log.Close();
+  EXPECT_EQ(h.dir.Read("RAW.LOG"), "\x1b[2JAB\x1b[31mC\r\nend");
+}
+
+TEST_F(TerminalTest, CursorPositionRequestIsAnswered) {
+  line.Send("\x1b[5;12H\x1b[6n");
+  WhenReceived("R", [] {});
+  RunUntilDone();
+  EXPECT_EQ(line.received, "\x1b[5;12R");
+}
+
+struct EchoCase {
+  int terminalEcho;
+  bool remoteEchoes;
+  std::string afterH;  // on screen once "h" has gone both ways
+  std::string shown;   // row 1 after typing "hi"
+};
+
+TEST_F(TerminalTest, LocalAndRemoteEcho) {
+  const EchoCase cases[] = {
+      {1, false, "h", "hi  "}, {0, false, "", "    "}, {0, true, "h", "hi  "}, {1, true, "hh", "hhii"}};
+  for (const EchoCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.terminalEcho) + (c.remoteEchoes ? " remote echo" : ""));
+    app.terminal.terminalFirstEntry = true;
+    app.terminal.terminalCursorCol = app.terminal.terminalCursorRow = 1;
+    app.setup.terminalEcho = int16_t(c.terminalEcho);
+    line.received.clear();
+    line.echo = c.remoteEchoes;
+    Then([this] { Type("h"); });
+    When([this, c] { return line.received == "h" && h.Text(1, 1, 4).find(c.afterH) == 0; }, [this] { Type("i"); });
+    When([this, c] { return line.received == "hi" && h.Text(1, 1, 4) == c.shown; }, [] {});
+    RunUntilDone();
+    EXPECT_EQ(line.received, "hi");
+    EXPECT_EQ(Saved(1, 1, 4), c.shown);
+  }
+}
+
+TEST_F(TerminalTest, LinefeedAfterCarriageReturn) {
+  for (int addLinefeed : {1, 0}) {
+    SCOPED_TRACE(addLinefeed);
+    app.terminal.terminalFirstEntry = true;
+    app.terminal.terminalCursorCol = app.terminal.terminalCursorRow = 1;
+    app.setup.addLinefeed = int16_t(addLinefeed);
+    line.Send("ab\rc");
+    WhenScreen("c", [] {});
+    RunUntilDone();
+    if (addLinefeed) {
+      EXPECT_EQ(Saved(1, 1, 2), "ab");
+      EXPECT_EQ(Saved(1, 2, 1), "c");
+    } else {
+      EXPECT_EQ(Saved(1, 1, 2), "cb");
+    }
+  }
+}
+
+TEST_F(TerminalTest, StatusLine) {
+  app.setup.baudIndex = 8;
+  app.setup.parityIndex = 1;
+  app.setup.emulationIndex = kEmulationVT100;
+  app.lineSettings = DeriveLineSettings(app.setup);
+  RunUntilDone();
+  std::string row = Saved(1, 25, 80);
+  EXPECT_EQ(row.substr(1, 29), " [Alt-H] Help   [Alt-X] Quit ");
+  EXPECT_EQ(row.substr(33, 5), "8-1-E");
+  EXPECT_EQ(row.substr(45, 11), "TERM=VT100 ");
+  EXPECT_EQ(row.substr(58, 10), "BAUD=19200");
+  EXPECT_EQ(row.substr(70, 8), "00:00:00");
+  EXPECT_EQ(SavedAttr(2, 25), kit::Attr(0, 7));
+  EXPECT_EQ(SavedAttr(35, 25), kit::Attr(15, 1));
+  EXPECT_EQ(SavedAttr(72, 25), kit::Attr(0, 7));
+}
+
+TEST_F(TerminalTest, ScreenAndCursorKeptAcrossVisitsAndTimeOnLineRestarts) {
+  line.Send("first visit");
+  WhenScreen("first visit", [] {});
+  When([this] { return h.kit.vhost().Millis() >= 65000; }, [] {});
+  std::string elapsed;
+  Then([&] { elapsed = h.Text(71, 25, 8); });
+  RunUntilDone();
+  EXPECT_EQ(elapsed, "00:01:05");
+
+  app.screen.ClearScreen(0x07);  // the main menu would be back here
+  Then([&] { elapsed = h.Text(71, 25, 8); });
+  RunUntilDone();
+  EXPECT_EQ(elapsed, "00:00:00");
+  EXPECT_EQ(Saved(1, 1, 11), "first visit");
+  EXPECT_EQ(app.terminal.terminalCursorCol, 12);
+  EXPECT_EQ(app.terminal.terminalCursorRow, 1);
+}
+
+class MidnightTest : public TerminalTest {
+ protected:
+  MidnightTest() : TerminalTest(kit::ClockTime{1990, 7, 3, 23, 59, 50, 0}) {}
+};
+
+TEST_F(MidnightTest, TimeOnLineRunsOnAcrossMidnight) {
+  std::string elapsed;
+  When([this] { return h.kit.vhost().Millis() >= 20000; }, [&] { elapsed = h.Text(71, 25, 8); });
+  RunUntilDone();
+  EXPECT_EQ(elapsed, "00:00:20");
+}
+
+TEST_F(TerminalTest, HelpWindowPassesCommandKeysOn) {
+  line.Send("text");
+  WhenScreen("text", [this] { Press(kit::AltLetter('H')); });
+  WhenScreen("TERMINAL  HELP  WINDOW", [this] { Press(kit::AltLetter('Z')); });  // passed on: clears
+  When([this] { return !ScreenHas("text"); }, [this] { Press(kit::AltLetter('H')); });
+  WhenScreen("TERMINAL  HELP  WINDOW", [this] { Type("q"); });  // dropped: never sent
+  When([this] { return !ScreenHas("HELP"); }, [this] { Press(kit::AltLetter('H')); });
+  WhenScreen("TERMINAL  HELP  WINDOW", [this] { Press(kit::AltLetter('V')); });  // dropped
+  When([this] { return !ScreenHas("HELP"); }, [] {});
+  RunUntilDone();
+  EXPECT_EQ(line.received, "");
+  EXPECT_EQ(Saved(1, 1, 80), std::string(80, ' '));
+}
+
+struct ToggleCase {
+  char key;
+  std::string notice;
+  std::string sent;
+};
+
+TEST_F(TerminalTest, AltCommandsReportThroughNotices) {
+  const ToggleCase cases[] = {
+      {'E', "Toggling Terminal Echo to OFF", ""},
+      {'E', "Toggling Terminal Echo to ON ", ""},
+      {'L', "Toggling Linefeed OFF", ""},
+      {'L', "Toggling Linefeed ON", ""},
+      {'N', "Sending Null Character", std::string(1, '\0')},
+  };
+  for (const ToggleCase& c : cases) {
+    Then([this, c] { Press(kit::AltLetter(c.key)); });
+    WhenScreen(c.notice, [] {});
+    When([this] { return app.screen.WindowDepth() == 0; }, [] {});
+  }
+  RunUntilDone();
+  EXPECT_TRUE(app.terminal.localEcho);
+  EXPECT_TRUE(app.terminal.lfAfterCr);
+  EXPECT_EQ(line.received, std::string(1, '\0'));
+}
+
+TEST_F(TerminalTest, ModemDuplexSendsTheEchoCommand) {
+  Then([this] { Press(kit::AltLetter('M')); });
+  WhenScreen("Toggling Modem Duplex to HALF DUPLEX", [] {});
+  WhenReceived("ATE0\r", [] {});
+  When([this] { return app.screen.WindowDepth() == 0; }, [this] { Press(kit::AltLetter('M')); });
+  WhenReceived("ATE1\r", [] {});
+  When([this] { return app.screen.WindowDepth() == 0; }, [] {});
+  RunUntilDone();
+  EXPECT_FALSE(app.terminal.modemHalfDuplex);
+}
+
+TEST_F(TerminalTest, LeavingSavesAChangedSetUp) {
+  app.setupDirty = true;
+  RunUntilDone();
+  EXPECT_FALSE(app.setupDirty);
+  EXPECT_EQ(h.dir.Read("QUOREL.DAT").size(), size_t(kSetupRecordSize));
+}
+
+TEST_F(TerminalTest, DisabledSerialIsDenied) {
+  app.setup.serialEnabled = 0;
+  bool denied = false;
+  h.kit.vhost().onIdle = [&] { denied |= ScreenHas("ACCESS DENIED"); };
+  RunTerminal(app);
+  EXPECT_TRUE(denied);
+  EXPECT_TRUE(app.terminal.terminalFirstEntry);
+}
+
+}  // namespace
