@@ -116,6 +116,7 @@ int SerialKit::OpenPort(int port, int receiveSize, int transmitSize, int irq, ui
   p->irq = irq;
   p->baseAddress = baseAddress;
   p->params = p->line->Apply(LineParameters{});
+  p->lastModem = p->line->ModemBits();  // changes count from the open
   Port* raw = p.get();
   if (raw->line->Fd() >= 0)
     raw->ioHandle = host_.Io().Add(
