@@ -1,0 +1,199 @@
+// The curses display on a real pty, read back through libvterm.
+#include "kit/curses_display.hh"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstring>
+
+#include "support/pty_screen.hh"
+
+namespace kit {
+namespace {
+
+class DisplayOnPty {
+ public:
+  DisplayOnPty(const char* term, const char* locale, int rows = 25, int cols = 80) : vt_(rows, cols) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    openpty(&master_, &slave_, nullptr, nullptr, &ws);
+    tcgetattr(slave_, &before_);
+    oldLocale_ = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, locale);
+    out_ = fdopen(dup(slave_), "w");
+    in_ = fdopen(dup(slave_), "r");
+    display_ = CursesDisplay::Open(in_, out_, term, &error_);
+  }
+  ~DisplayOnPty() {
+    display_.reset();
+    fclose(out_);
+    fclose(in_);
+    close(slave_);
+    close(master_);
+    std::setlocale(LC_CTYPE, oldLocale_.c_str());
+  }
+
+  // Reads everything written so far: a marker written behind it tells when it is all in.
+  std::string Sync() {
+    std::string marker = "\x1b]2;sync" + std::to_string(++syncs_) + "\x07";
+    EXPECT_EQ(write(slave_, marker.data(), marker.size()), ssize_t(marker.size()));
+    std::string got;
+    while (got.find(marker) == std::string::npos) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 10000) <= 0) break;
+      char buf[4096];
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, size_t(n));
+    }
+    got.resize(got.size() - std::min(got.size(), marker.size()));
+    vt_.Feed(got);
+    return got;
+  }
+  void Resize(int rows, int cols) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ioctl(master_, TIOCSWINSZ, &ws);
+    vt_.Resize(rows, cols);
+  }
+
+  bool ok() const { return display_ != nullptr; }
+  CursesDisplay& display() { return *display_; }
+  testing_support::VtScreen& vt() { return vt_; }
+  int slave() const { return slave_; }
+  const termios& before() const { return before_; }
+  std::string error_;
+
+ private:
+  int master_ = -1, slave_ = -1;
+  FILE* out_ = nullptr;
+  FILE* in_ = nullptr;
+  termios before_{};
+  std::string oldLocale_;
+  std::unique_ptr<CursesDisplay> display_;
+  testing_support::VtScreen vt_;
+  int syncs_ = 0;
+};
+
+std::string Cells(const testing_support::VtScreen& vt, int col, int row, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += vt.Cell(col + i, row);
+  return s;
+}
+
+// Blue screen, a double-bordered yellow-on-blue window with brown text, a blinking smiley.
+void DrawModel(TextScreen& s) {
+  s.ClearScreen(Attr(7, 1));
+  WindowSpec w;
+  w.interior = Rect{10, 5, 30, 8};
+  w.borderStyle = 15;
+  w.borderAttr = Attr(14, 1);
+  w.textAttr = Attr(15, 4);
+  s.ShowWindow(w);
+  s.WriteInWindow(1, 1, "Hi", Attr(6, 0));
+  s.Set(1, 25, Cell{0x01, 0x9E});
+  s.SetCursorShape(CursorShape{0, 7});
+  s.SetCursorVisible(true);
+  s.SetCursorAbsolute(12, 6);
+}
+
+TEST(CursesDisplay, DrawsGlyphsColoursAndCursorOn256Colours) {
+  DisplayOnPty t("xterm-256color", "C.UTF-8");
+  ASSERT_TRUE(t.ok()) << t.error_;
+  ASSERT_TRUE(t.display().Utf8());
+  ASSERT_EQ(t.display().Depth(), ColourDepth::k256);
+  TextScreen s;
+  DrawModel(s);
+  t.display().Present(s);
+  t.Sync();
+  auto& vt = t.vt();
+  EXPECT_TRUE(vt.AltScreen());
+  EXPECT_EQ(vt.Cell(9, 4), "\u2554");
+  EXPECT_EQ(vt.Cell(20, 4), "\u2550");
+  EXPECT_EQ(vt.Cell(31, 9), "\u255D");
+  EXPECT_EQ(vt.CellFg(9, 4), 227);
+  EXPECT_EQ(vt.CellBg(9, 4), 19);
+  EXPECT_EQ(Cells(vt, 10, 5, 3), "Hi ");
+  EXPECT_EQ(vt.CellFg(10, 5), 130);  // brown
+  EXPECT_EQ(vt.CellBg(10, 5), 16);
+  EXPECT_EQ(vt.CellBg(12, 5), 124);  // the window's red interior
+  EXPECT_EQ(vt.CellBg(50, 1), 19);
+  EXPECT_EQ(vt.Cell(1, 25), "\u263A");
+  EXPECT_TRUE(vt.CellBlink(1, 25));
+  EXPECT_EQ(vt.CellBg(1, 25), 19);
+  EXPECT_EQ(vt.CursorRow(), 6);
+  EXPECT_EQ(vt.CursorCol(), 12);
+  EXPECT_TRUE(vt.CursorVisible());
+
+  // Only what changed goes out again.
+  s.Set(40, 20, Cell{'X', Attr(15, 1)});
+  s.SetCursorVisible(false);
+  t.display().Present(s);
+  std::string second = t.Sync();
+  EXPECT_EQ(vt.Cell(40, 20), "X");
+  EXPECT_FALSE(vt.CursorVisible());
+  EXPECT_LT(second.size(), 80u) << second;
+  t.display().Present(s);
+  EXPECT_EQ(t.Sync(), "");
+
+  t.display().Close();
+  t.Sync();
+  EXPECT_FALSE(vt.AltScreen());
+  EXPECT_TRUE(vt.CursorVisible());
+  termios after;
+  ASSERT_EQ(tcgetattr(t.slave(), &after), 0);
+  EXPECT_EQ(after.c_iflag, t.before().c_iflag);
+  EXPECT_EQ(after.c_oflag, t.before().c_oflag);
+  EXPECT_EQ(after.c_lflag, t.before().c_lflag);
+  EXPECT_EQ(after.c_cflag, t.before().c_cflag);
+  EXPECT_EQ(std::memcmp(after.c_cc, t.before().c_cc, sizeof after.c_cc), 0);
+}
+
+TEST(CursesDisplay, LineDrawingAndBoldOnEightColoursWithoutUtf8) {
+  DisplayOnPty t("xterm", "C");
+  ASSERT_TRUE(t.ok()) << t.error_;
+  ASSERT_FALSE(t.display().Utf8());
+  ASSERT_EQ(t.display().Depth(), ColourDepth::k8);
+  TextScreen s;
+  DrawModel(s);
+  s.WriteScreen(40, 12, "\x82t\x82", Attr(7, 0), WriteMode::kBoth);
+  t.display().Present(s);
+  t.Sync();
+  auto& vt = t.vt();
+  EXPECT_EQ(vt.Cell(9, 4), "\u250C");  // double corner through the line-drawing set, single
+  EXPECT_EQ(vt.Cell(20, 4), "\u2500");
+  EXPECT_EQ(vt.CellFg(9, 4), 3);
+  EXPECT_TRUE(vt.CellBold(9, 4));
+  EXPECT_EQ(vt.CellBg(9, 4), 4);
+  EXPECT_EQ(vt.CellFg(10, 5), 3);  // brown: ANSI dark yellow, not bold
+  EXPECT_FALSE(vt.CellBold(10, 5));
+  EXPECT_EQ(Cells(vt, 40, 12, 3), "ete");
+}
+
+TEST(CursesDisplay, SmallTerminalShowsNoticeUntilEnlarged) {
+  DisplayOnPty t("xterm-256color", "C.UTF-8", 20, 60);
+  ASSERT_TRUE(t.ok()) << t.error_;
+  TextScreen s;
+  DrawModel(s);
+  t.display().Present(s);
+  t.Sync();
+  EXPECT_NE(t.vt().Text().find(CursesDisplay::kEnlargeNotice), std::string::npos) << t.vt().Text();
+  EXPECT_EQ(t.vt().Text().find("Hi"), std::string::npos);
+
+  t.Resize(25, 80);
+  t.display().Resize();
+  t.display().Present(s);
+  t.Sync();
+  EXPECT_EQ(t.vt().Text().find(CursesDisplay::kEnlargeNotice), std::string::npos) << t.vt().Text();
+  EXPECT_EQ(Cells(t.vt(), 10, 5, 2), "Hi");
+  EXPECT_EQ(t.vt().Cell(9, 4), "\u2554");
+}
+
+}  // namespace
+}  // namespace kit
