@@ -1,12 +1,8 @@
 // Terminal mode on the headless kit with a real pty as the serial line: the test is
 // the far end of the line and drives the keys from the program's idle steps, so
 // nothing depends on how fast the machine is.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
@@ -15,44 +11,15 @@
 #include "kit/serial.hh"
 #include "screen/helpers.hh"
 #include "support/headless_app.hh"
+#include "terminal/far_end.hh"
 #include "terminal/emulation.hh"
 #include "terminal/terminal.hh"
 
 using namespace quorel;
+using testing_support::FarEnd;
 using testing_support::HeadlessApp;
 
 namespace {
-
-// The far end of the line: the master side of a pty whose slave is COM1.
-class FarEnd {
- public:
-  FarEnd() {
-    fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    grantpt(fd_);
-    unlockpt(fd_);
-    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
-    setenv("QUOREL_COM1", ptsname(fd_), 1);
-  }
-  ~FarEnd() {
-    close(fd_);
-    unsetenv("QUOREL_COM1");
-  }
-  void Send(const std::string& bytes) { ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-  // Takes what the program sent so far; echoes it back when asked to.
-  void Pump() {
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd_, buf, sizeof buf)) > 0) {
-      received.append(buf, size_t(n));
-      if (echo) Send(std::string(buf, size_t(n)));
-    }
-  }
-  std::string received;
-  bool echo = false;
-
- private:
-  int fd_ = -1;
-};
 
 class TerminalTest : public ::testing::Test {
  protected:
@@ -60,6 +27,7 @@ class TerminalTest : public ::testing::Test {
 
   void SetUp() override {
     SetColourScheme(app);
+    ASSERT_TRUE(line.Ok());
     SetDefaults(app.setup);
     app.setup.emulationIndex = kEmulationANSI;
     app.lineSettings = DeriveLineSettings(app.setup);
@@ -122,7 +90,7 @@ class TerminalTest : public ::testing::Test {
 TEST_F(TerminalTest, ReceivedBytesAreSevenBitAndTheLogKeepsTheRawStream) {
   ASSERT_EQ(app.capture.log.Open("RAW.LOG", kit::dos::File::Mode::kCreate), kit::dos::kOk);
   app.capture.logOpen = true;
-  line.Send("\x1b[2J\xC1" "B\x1b[31mC\r\nend");
+  ASSERT_TRUE(line.Send("\x1b[2J\xC1" "B\x1b[31mC\r\nend"));
   WhenScreen("end", [] {});
   RunUntilDone();
   EXPECT_EQ(Saved(1, 1, 3), "ABC");
@@ -132,7 +100,7 @@ TEST_F(TerminalTest, ReceivedBytesAreSevenBitAndTheLogKeepsTheRawStream) {
 }
 
 TEST_F(TerminalTest, CursorPositionRequestIsAnswered) {
-  line.Send("\x1b[5;12H\x1b[6n");
+  ASSERT_TRUE(line.Send("\x1b[5;12H\x1b[6n"));
   WhenReceived("R", [] {});
   RunUntilDone();
   EXPECT_EQ(line.received, "\x1b[5;12R");
@@ -170,7 +138,7 @@ TEST_F(TerminalTest, LinefeedAfterCarriageReturn) {
     app.terminal.terminalFirstEntry = true;
     app.terminal.terminalCursorCol = app.terminal.terminalCursorRow = 1;
     app.setup.addLinefeed = int16_t(addLinefeed);
-    line.Send("ab\rc");
+    ASSERT_TRUE(line.Send("ab\rc"));
     WhenScreen("c", [] {});
     RunUntilDone();
     if (addLinefeed) {
@@ -200,7 +168,7 @@ TEST_F(TerminalTest, StatusLine) {
 }
 
 TEST_F(TerminalTest, ScreenAndCursorKeptAcrossVisitsAndTimeOnLineRestarts) {
-  line.Send("first visit");
+  ASSERT_TRUE(line.Send("first visit"));
   WhenScreen("first visit", [] {});
   When([this] { return h.kit.vhost().Millis() >= 65000; }, [] {});
   std::string elapsed;
@@ -230,7 +198,7 @@ TEST_F(MidnightTest, TimeOnLineRunsOnAcrossMidnight) {
 }
 
 TEST_F(TerminalTest, HelpWindowPassesCommandKeysOn) {
-  line.Send("text");
+  ASSERT_TRUE(line.Send("text"));
   WhenScreen("text", [this] { Press(kit::AltLetter('H')); });
   WhenScreen("TERMINAL  HELP  WINDOW", [this] { Press(kit::AltLetter('Z')); });  // passed on: clears
   When([this] { return !ScreenHas("text"); }, [this] { Press(kit::AltLetter('H')); });
