@@ -247,6 +247,34 @@ TEST_F(TerminalTest, ModemDuplexSendsTheEchoCommand) {
   EXPECT_FALSE(app.terminal.modemHalfDuplex);
 }
 
+struct SentCase {
+  int emulation;
+  kit::KeyEvent key;
+  std::string sent;
+};
+
+TEST_F(TerminalTest, WhatKeysWithoutACommandSend) {
+  const SentCase cases[] = {
+      {kEmulationANSI, kit::Extended(kit::scan::kUp), "\x1b[A"},
+      {kEmulationVT100, kit::Extended(kit::scan::kLeft), "\x1b[D"},
+      {kEmulationTTY, kit::Extended(kit::scan::kUp), ""},
+      {kEmulationANSI, kit::Extended(kit::scan::kF1), ""},
+      {kEmulationANSI, kit::AltLetter('A'), ""},
+      {kEmulationANSI, kit::Plain(130), "\x82"},  // a CP437 letter is text, not Alt-C
+  };
+  for (const SentCase& c : cases) {
+    SCOPED_TRACE(c.sent);
+    app.setup.emulationIndex = int16_t(c.emulation);
+    app.setup.terminalEcho = 0;
+    line.received.clear();
+    Then([this, c] { Press(c.key); });
+    for (int i = 0; i < 5; ++i) Then([] {});
+    RunUntilDone();
+    EXPECT_EQ(line.received, c.sent);
+    EXPECT_EQ(app.screen.WindowDepth(), 0);
+  }
+}
+
 TEST_F(TerminalTest, LeavingSavesAChangedSetUp) {
   app.setupDirty = true;
   RunUntilDone();
