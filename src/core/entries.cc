@@ -1,13 +1,26 @@
 #include "core/entries.hh"
 
+#include "comm/disconnect.hh"
+#include "comm/modem.hh"
+#include "terminal/terminal.hh"
+
 namespace quorel {
 
 void RunPhonebookEntry(App&) {}
 void RunSerialPortEntry(App&) {}
 void RunModemSetupEntry(App&) {}
 void RunFileOptionsEntry(App&) {}
-void RunTerminalEntry(App&) {}
-void RunDisconnectEntry(App&) {}
+
+void RunTerminalEntry(App& app) {
+  if (!OpenPortForUse(app)) return;  // it has said why
+  app.modem.PortReady = true;
+  ApplyLineSettings(app, 0);
+  if (!app.modem.ModemSetupDone && app.setup.autoModemSetup) app.modem.ModemSetupDone = SetupModem(app, 12, 30);
+  RunTerminal(app);
+}
+
+void RunDisconnectEntry(App& app) { DisconnectModem(app, true); }
+
 void RunGlobalOptionsEntry(App&) {}
 void RunUtilityEntry(App&) {}
 void RunPasswordEntry(App&) {}

@@ -1,8 +1,15 @@
 #include "core/shutdown_hooks.hh"
 
+#include "comm/disconnect.hh"
+#include "kit/serial.hh"
+
 namespace quorel {
 
 void LoadPhonebookAtStartUp(App&) {}
-void HangUpAtShutDown(App&) {}
+
+void HangUpAtShutDown(App& app) {
+  if (app.modem.PortReady && app.setup.autoDisconnect) DisconnectModem(app, false);
+  app.kit.serial().ClosePort(app.setup.portNumber);
+}
 
 }  // namespace quorel
