@@ -337,9 +337,12 @@ void ModemCore::FarEndClosed() {
 }
 
 void ModemCore::FromFarEnd(const uint8_t* p, size_t n) {
-  if (mode_ == Mode::kOnline) out_.append(reinterpret_cast<const char*>(p), n);
+  // Behind a result code still held back, so CONNECT always comes before the data.
+  if (mode_ == Mode::kOnline) (pendingActive_ ? pending_ : out_).append(reinterpret_cast<const char*>(p), n);
 }
 
-bool ModemCore::RoomForFarEnd() const { return mode_ == Mode::kOnline && out_.size() < kOutputLimit; }
+bool ModemCore::RoomForFarEnd() const {
+  return mode_ == Mode::kOnline && out_.size() + pending_.size() < kOutputLimit;
+}
 
 }  // namespace kit

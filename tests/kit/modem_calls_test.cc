@@ -158,6 +158,27 @@ TEST(ModemCallsTest, DialsAHostCarriesDataBothWaysAndHangsUpOnEscape) {
   close(listener);
 }
 
+TEST(ModemCallsTest, ConnectComesBeforeAGreetingSentAtOnce) {
+  int port = 0;
+  int listener = Listener(&port);
+  std::thread far([&] {
+    int fd = AcceptWithin(listener);
+    if (fd < 0) return;
+    send(fd, "Welcome\r\n", 9, 0);
+    ReceiveWithin(fd, 1, 2000);
+    close(fd);
+  });
+  Terminal t;
+  t.kit.vhost().realMsPerIdle = 50;  // the greeting lands while the result code is still held back
+  ASSERT_EQ(t.Open(), ks::kOk);
+  t.Type("ATD127.0.0.1:" + std::to_string(port) + "\r");
+  std::string got = t.Await("Welcome\r\n");
+  EXPECT_NE(got.find(std::string(kConnect) + "Welcome"), std::string::npos) << got;
+  t.Type("x");
+  far.join();
+  close(listener);
+}
+
 TEST(ModemCallsTest, DialsNumbersFromTheDirectory) {
   testing_support::ScratchDir dir;
   int port = 0;
