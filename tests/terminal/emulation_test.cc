@@ -1,6 +1,7 @@
 // The screen-control emulations as bytes in, cells, cursor and bytes sent back out.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct EmuCase {
   std::string reply;
   int textAttr = kNormal;
 };
+
+void PrintTo(const EmuCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string E = "\x1b";
 const std::string dots(80, '.');
