@@ -72,7 +72,7 @@ void RunMainMenu(App& app) {
     IdleCheck(app);
     RefreshStatusLine(app);
     if (!app.keyboard.KeyPressed()) {
-      app.host.Idle();
+      IdleUntilNextSecond(app);
       continue;
     }
     uint8_t k = ReadMenuKey(app);
@@ -123,7 +123,7 @@ bool QuitConfirmation(App& app) {
   WarningTone(app);
   while (!app.keyboard.KeyPressed()) {
     FrameClock(app);
-    app.host.Idle();
+    IdleUntilNextSecond(app);
   }
   bool yes = ReadMenuKey(app) == 'Y';
   CloseWindow(app, w);

@@ -54,6 +54,8 @@ class Host {
   virtual ClockTime Now() = 0;
   // Blocks until the next tick or until input may be waiting. Flushes the display first.
   virtual void Idle() = 0;
+  // The same, but for up to maxMs: for loops with nothing to do before then but watch for input.
+  virtual void IdleFor(int maxMs) = 0;
   // Sleeps ms milliseconds (input keeps being gathered).
   virtual void Sleep(int ms) = 0;
   // Cheap: gathers waiting input and flushes the display when due. Called by key checks.

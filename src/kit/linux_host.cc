@@ -115,6 +115,13 @@ void LinuxHost::Idle() {
   CheckSignals();
 }
 
+void LinuxHost::IdleFor(int maxMs) {
+  CheckSignals();
+  Present();
+  Wait(DecoderTimeout(MonotonicMs(), maxMs < 1 ? 1 : maxMs));
+  CheckSignals();
+}
+
 void LinuxHost::Sleep(int ms) {
   CheckSignals();
   Present();

@@ -32,6 +32,7 @@ class LinuxHost : public Host {
   uint32_t Ticks() override;
   ClockTime Now() override;
   void Idle() override;
+  void IdleFor(int maxMs) override;
   void Sleep(int ms) override;
   void Service() override;
 

@@ -1,5 +1,6 @@
 #include "kit/virtual_host.hh"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -82,9 +83,23 @@ void VirtualHost::Idle() {
   int64_t next = ((int64_t(tick) + 1) * kDayMs + kTicksPerDay - 1) / kTicksPerDay;
   int64_t step = next - msOfDay;
   if (step <= 0) step = 1;
-  // Jump straight to a scripted key when it comes before the next tick.
   ms_ += step;
   Deliver();
+  CheckStarved();
+}
+
+void VirtualHost::IdleFor(int maxMs) {
+  if (onIdle) onIdle();
+  PollIo(realMsPerIdle);
+  int64_t step = maxMs < 1 ? 1 : maxMs;
+  // A scripted key wakes the wait, as a typed one would.
+  if (!script_.empty() && script_.begin()->first > ms_) step = std::min(step, script_.begin()->first - ms_);
+  ms_ += step;
+  Deliver();
+  CheckStarved();
+}
+
+void VirtualHost::CheckStarved() {
   if (script_.empty() && ms_ - lastKeyMs_ > starveLimitMs && (!keyboard_ || keyboard_->Pending() == 0)) {
     std::fprintf(stderr, "headless kit: the program waits for input that no script will give\n");
     std::abort();

@@ -21,6 +21,7 @@ class VirtualHost : public Host {
   uint32_t Ticks() override;
   ClockTime Now() override;
   void Idle() override;
+  void IdleFor(int maxMs) override;
   void Sleep(int ms) override;
   void Service() override;
 
@@ -38,6 +39,7 @@ class VirtualHost : public Host {
 
  private:
   void Deliver();
+  void CheckStarved();
   void PollIo(int timeoutMs);
 
   int64_t startMsOfDay_;

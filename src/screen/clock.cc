@@ -45,6 +45,11 @@ void FrameClock(App& app) {
   WriteAt(app, 6, 68, TimeText(now), 0, 0);
 }
 
+void IdleUntilNextSecond(App& app) {
+  kit::ClockTime t = app.host.Now();
+  app.host.IdleFor(1000 - t.hundredths * 10 + 5);
+}
+
 void IdleCheck(App& app) {
   FrameClock(app);
   if (app.setup.screenSaverSeconds <= 1) return;
@@ -69,7 +74,8 @@ void ScreenSaver(App& app) {
     WriteAt(app, r, c, "   Q u o r e l   ", 7, 1);
     WriteAt(app, r + 1, c, "( Press Any Key )", 4, 15);
     uint32_t start = app.host.Ticks();
-    while (kit::TicksSince(app.host, start) < 32 && !app.keyboard.KeyPressed()) app.host.Idle();
+    for (uint32_t t; (t = kit::TicksSince(app.host, start)) < 32 && !app.keyboard.KeyPressed();)
+      app.host.IdleFor(int((32 - t) * 55));
   }
   app.keyboard.Flush();
   PopScreen(app);

@@ -12,6 +12,9 @@ int32_t SecondsSinceMidnight(App& app);
 void NoteKeyTime(App& app);
 void FrameClock(App& app);
 void IdleCheck(App& app);
+// Waits for a key, but no longer than the next change of the frame clock's second: menus
+// that only watch the keyboard and the clock need no wake-up at every tick.
+void IdleUntilNextSecond(App& app);
 void ScreenSaver(App& app);
 std::string DateText(const kit::ClockTime& t);
 std::string TimeText(const kit::ClockTime& t);

@@ -185,7 +185,7 @@ std::string PasswordEntry(App& app, int row, int col, int width) {
   while (app.lastKey != key::kEnter && app.lastKey != key::kEsc && counter > 0) {
     FrameClock(app);
     if (!app.keyboard.KeyPressed()) {
-      app.host.Idle();
+      IdleUntilNextSecond(app);
       continue;
     }
     app.lastKey = ReadMenuKey(app);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/help.hh"
 #include "core/main_menu.hh"
 #include "core/program.hh"
+#include "screen/clock.hh"
 #include "screen/helpers.hh"
 #include "support/headless_app.hh"
 
@@ -146,16 +149,18 @@ TEST_F(MainMenuTest, HelpWithoutFileShowsSorry) {
 }
 
 TEST_F(MainMenuTest, ClockRunsWhileWaiting) {
-  std::string early, later;
+  // Every time the menu waits, the frame shows the time of that moment.
+  std::set<std::string> shown;
+  int wrong = 0;
   h.kit.vhost().onIdle = [&] {
-    int64_t ms = h.kit.vhost().Millis();
-    if (ms > 500 && early.empty()) early = h.Text(68, 6, 11);
-    if (ms > 3500 && later.empty()) later = h.Text(68, 6, 11);
+    std::string now = h.Text(68, 6, 11);
+    if (now != TimeText(app.host.Now())) ++wrong;
+    shown.insert(now);
   };
   h.kit.Keys({Plain('Q')}, 4000);
   h.kit.Keys({Plain('Y')}, 4500);
   RunMainMenu(app);
-  EXPECT_EQ(early, "10:00:00 AM");
-  EXPECT_EQ(later, "10:00:03 AM");
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GE(shown.size(), 4u);  // 10:00:00 to 10:00:04
   EXPECT_EQ(h.Text(10, 6, 8), "07-03-90");
 }
