@@ -91,6 +91,8 @@ struct EditCase {
   int tones;  // warning tones sounded
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 class FieldEditorTest : public KeysTest, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(FieldEditorTest, Edits) {
