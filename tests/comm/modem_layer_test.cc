@@ -281,14 +281,8 @@ TEST(ModemLayerVirtualTest, ResetSetUpDialAndDisconnect) {
   SetColourScheme(app);
   SetDefaults(app.setup);
   EnvVar com1("QUOREL_COM1", "modem");
-  int far = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(far, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  listen(far, 1);
-  socklen_t len = sizeof a;
-  getsockname(far, reinterpret_cast<sockaddr*>(&a), &len);
+  int port = 0;
+  int far = testing_support::LoopbackListener(&port);
 
   ASSERT_TRUE(OpenPortForUse(app));
   ApplyLineSettings(app, 0);
@@ -296,7 +290,7 @@ TEST(ModemLayerVirtualTest, ResetSetUpDialAndDisconnect) {
   EXPECT_TRUE(SelectNumericResults(app));
   EXPECT_TRUE(SetupModem(app, 13, 28));
 
-  SendCommand(app, "ATDT127.0.0.1:" + std::to_string(ntohs(a.sin_port)));
+  SendCommand(app, "ATDT127.0.0.1:" + std::to_string(port));
   ModemChar first = WaitModemChar(app, 540), second = WaitModemChar(app, 5);
   EXPECT_EQ(std::string({char(first.ch), char(second.ch)}), "10");
   EXPECT_TRUE(app.kit.serial().ModemLineStatus(1).modem & kit::serial::kCarrier);

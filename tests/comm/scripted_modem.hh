@@ -17,24 +17,11 @@
 #include <vector>
 
 #include "kit/virtual_host.hh"
+#include "support/env_var.hh"
 
 namespace comm_test {
 
-class EnvVar {
- public:
-  EnvVar(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~EnvVar() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing_support::EnvVar;
 
 // Runs f at every idle step of the host, after what ran there before, until the returned
 // token is dropped.

@@ -21,27 +21,14 @@
 #include "kit/kit.hh"
 #include "kit/serial.hh"
 #include "kit/virtual_host.hh"
+#include "support/env_var.hh"
 #include "support/paths.hh"
 
 namespace {
 
+using testing_support::EnvVar;
+
 namespace ks = kit::serial;
-
-class EnvVar {
- public:
-  EnvVar(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~EnvVar() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 sockaddr_in Loopback(int port) {
   sockaddr_in a{};
@@ -51,20 +38,9 @@ sockaddr_in Loopback(int port) {
   return a;
 }
 
-int Listener(int* port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a = Loopback(0);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  listen(fd, 4);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  *port = ntohs(a.sin_port);
-  return fd;
-}
-
 int FreePort() {
   int port = 0;
-  close(Listener(&port));
+  close(testing_support::LoopbackListener(&port));
   return port;
 }
 
@@ -129,7 +105,7 @@ constexpr const char* kConnect = "CONNECT 2400\r\n";
 
 TEST(ModemCallsTest, DialsAHostCarriesDataBothWaysAndHangsUpOnEscape) {
   int port = 0;
-  int listener = Listener(&port);
+  int listener = testing_support::LoopbackListener(&port);
   Terminal t;
   ASSERT_EQ(t.Open(), ks::kOk);
   EXPECT_FALSE(t.Carrier());
@@ -160,7 +136,7 @@ TEST(ModemCallsTest, DialsAHostCarriesDataBothWaysAndHangsUpOnEscape) {
 
 TEST(ModemCallsTest, ConnectComesBeforeAGreetingSentAtOnce) {
   int port = 0;
-  int listener = Listener(&port);
+  int listener = testing_support::LoopbackListener(&port);
   std::thread far([&] {
     int fd = AcceptWithin(listener);
     if (fd < 0) return;
@@ -182,7 +158,7 @@ TEST(ModemCallsTest, ConnectComesBeforeAGreetingSentAtOnce) {
 TEST(ModemCallsTest, DialsNumbersFromTheDirectory) {
   testing_support::ScratchDir dir;
   int port = 0;
-  int listener = Listener(&port);
+  int listener = testing_support::LoopbackListener(&port);
   dir.Write("modems", "555-0123 = 127.0.0.1:" + std::to_string(port) + "\n");
   EnvVar book("QUOREL_MODEM_DIRECTORY", dir.path() + "/modems");
   Terminal t;
@@ -207,7 +183,7 @@ TEST(ModemCallsTest, NoCarrierWhenRefusedOrWhenTheFarEndHangsUp) {
   EXPECT_NE(t.Await("NO CARRIER\r\n").find("NO CARRIER"), std::string::npos);
 
   int port = 0;
-  int listener = Listener(&port);
+  int listener = testing_support::LoopbackListener(&port);
   t.Type("ATD127.0.0.1:" + std::to_string(port) + "\r");
   t.Await(kConnect);
   int far = AcceptWithin(listener);
@@ -251,7 +227,7 @@ TEST(ModemCallsTest, AnswersACallerAfterS0RingsOrOnATA) {
 
 TEST(ModemCallsTest, SpeaksTelnetWhenTheFarEndDoes) {
   int port = 0;
-  int listener = Listener(&port);
+  int listener = testing_support::LoopbackListener(&port);
   Terminal t;
   ASSERT_EQ(t.Open(), ks::kOk);
   t.Type("ATD127.0.0.1:" + std::to_string(port) + "\r");
@@ -289,7 +265,7 @@ TEST(ModemCallsTest, TheStandAloneModemServesAPty) {
     t.Type("AT\r");
     EXPECT_EQ(t.Await("OK\r\n"), "AT\r\r\nOK\r\n");
     int port = 0;
-    int listener = Listener(&port);
+    int listener = testing_support::LoopbackListener(&port);
     kit::LineParameters p;
     p.baudRate = 1200;
     t.kit.serial().SetLineParameters(2, p);

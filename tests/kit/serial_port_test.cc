@@ -23,29 +23,15 @@
 #include "kit/serial_lock.hh"
 #include "kit/serial_termios.hh"
 #include "kit/virtual_host.hh"
+#include "support/env_var.hh"
 #include "support/paths.hh"
 
 namespace {
 
+using testing_support::EnvVar;
+
 namespace ks = kit::serial;
 using kit::LineParameters;
-
-// Sets an environment variable for the life of the object.
-class EnvVar {
- public:
-  EnvVar(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~EnvVar() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 struct Pty {
   Pty() {
@@ -355,23 +341,9 @@ TEST_F(SerialPortTest, AVanishedDeviceIsALineErrorAndIsNoLongerPolled) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
 }
 
-// A listening socket on 127.0.0.1 and its port number.
-int Listener(int* port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  listen(fd, 4);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  *port = ntohs(a.sin_port);
-  return fd;
-}
-
 TEST(SerialTcpTest, ARawStreamWithCarrierWhileItStands) {
   int port = 0;
-  int listener = Listener(&port);
+  int listener = testing_support::LoopbackListener(&port);
   EnvVar com3("QUOREL_COM3", "tcp:127.0.0.1:" + std::to_string(port));
   kit::HeadlessKit k;
   k.vhost().realMsPerIdle = 2;
@@ -411,7 +383,7 @@ TEST(SerialTcpTest, ARawStreamWithCarrierWhileItStands) {
 
 TEST(SerialTcpTest, ARefusedConnectionCannotOpen) {
   int port = 0;
-  close(Listener(&port));
+  close(testing_support::LoopbackListener(&port));
   EnvVar com3("QUOREL_COM3", "tcp:127.0.0.1:" + std::to_string(port));
   kit::HeadlessKit k;
   EXPECT_EQ(k.serial().OpenPort(3, 1000, 256, 0, 0), ks::kCannotOpen);
