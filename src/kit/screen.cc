@@ -89,11 +89,11 @@ std::vector<uint8_t> TextScreen::SaveAll() const {
 
 void TextScreen::RestoreAll(const std::vector<uint8_t>& image) { RestoreRect(Rect{}, image); }
 
-WindowId TextScreen::ShowWindow(const WindowSpec& spec) {
+WindowId TextScreen::ShowWindow(const WindowSpec& layout) {
   OpenWindow w;
   w.id = nextId_++;
-  w.spec = spec;
-  Rect& in = w.spec.interior;
+  w.layout = layout;
+  Rect& in = w.layout.interior;
   in.left = Clamp(in.left, 1, kScreenCols);
   in.right = Clamp(in.right, in.left, kScreenCols);
   in.top = Clamp(in.top, 1, kScreenRows);
@@ -109,17 +109,17 @@ WindowId TextScreen::ShowWindow(const WindowSpec& spec) {
   if (border) DrawBorder(w);
   windows_.push_back(std::move(w));
   const OpenWindow& top = windows_.back();
-  textWindow_ = top.spec.interior;
-  textAttr_ = top.spec.textAttr;
+  textWindow_ = top.layout.interior;
+  textAttr_ = top.layout.textAttr;
   ClearWindow(textAttr_);
-  shape_ = CursorShape{top.spec.cursorStart, top.spec.cursorEnd};
+  shape_ = CursorShape{top.layout.cursorStart, top.layout.cursorEnd};
   return top.id;
 }
 
 void TextScreen::DrawBorder(const OpenWindow& w) {
   const Rect& o = w.outer;
-  int style = w.spec.borderStyle;
-  uint8_t a = w.spec.borderAttr;
+  int style = w.layout.borderStyle;
+  uint8_t a = w.layout.borderAttr;
   auto put = [&](int col, int row, uint8_t ch) { At(col, row) = Cell{ch, a}; };
   if (style >= 16) {
     for (int col = o.left; col <= o.right; ++col) put(col, o.top, uint8_t(style)), put(col, o.bottom, uint8_t(style));

@@ -77,7 +77,7 @@ class TextScreen {
 
   // Windows. Show saves the cells under the window, draws the border, clears the inside
   // and makes it the current text window; Close puts everything back.
-  WindowId ShowWindow(const WindowSpec& spec);
+  WindowId ShowWindow(const WindowSpec& layout);
   void TitleWindow(WindowId id, std::string_view text, uint8_t attr, int place);
   void CloseWindow(WindowId id);
   int WindowDepth() const { return int(windows_.size()); }
@@ -121,7 +121,7 @@ class TextScreen {
  private:
   struct OpenWindow {
     WindowId id;
-    WindowSpec spec;
+    WindowSpec layout;
     Rect outer;
     std::vector<uint8_t> under;
     Rect prevTextWindow;

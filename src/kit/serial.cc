@@ -33,23 +33,23 @@ bool ValidParameters(const LineParameters& p) {
          p.stopBits >= 1 && p.stopBits <= 2;
 }
 
-std::unique_ptr<SerialLine> OpenLine(Host& host, const std::string& spec, int* code, std::string* error) {
-  if (spec == "modem") return OpenModemLine(host, code, error);
-  if (spec.rfind("tcp:", 0) == 0) {
+std::unique_ptr<SerialLine> OpenLine(Host& host, const std::string& layout, int* code, std::string* error) {
+  if (layout == "modem") return OpenModemLine(host, code, error);
+  if (layout.rfind("tcp:", 0) == 0) {
     std::string h, p;
-    if (!SplitHostPort(std::string_view(spec).substr(4), &h, &p, nullptr) || h.empty()) {
-      *error = spec + ": expected tcp:HOST:PORT";
+    if (!SplitHostPort(std::string_view(layout).substr(4), &h, &p, nullptr) || h.empty()) {
+      *error = layout + ": expected tcp:HOST:PORT";
       *code = serial::kInvalidPort;
       return nullptr;
     }
     return OpenTcpLine(h, p, code, error);
   }
-  if (spec.empty()) {
+  if (layout.empty()) {
     *error = "no line named";
     *code = serial::kInvalidPort;
     return nullptr;
   }
-  return OpenTtyLine(spec, code, error);
+  return OpenTtyLine(layout, code, error);
 }
 
 }  // namespace

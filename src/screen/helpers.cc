@@ -117,15 +117,15 @@ void CursorUpBy(App& app, int n) {
 
 kit::WindowId OpenWindow(App& app, int left, int top, int right, int bottom, int textFg, int textBg, int borderStyle,
                          int borderFg, int borderBg) {
-  kit::WindowSpec spec;
-  spec.interior = kit::Rect{left, top, right, bottom};
+  kit::WindowSpec layout;
+  layout.interior = kit::Rect{left, top, right, bottom};
   kit::CursorShape shape = app.screen.GetCursorShape();
-  spec.cursorStart = shape.start;
-  spec.cursorEnd = shape.end;
-  spec.textAttr = kit::Attr(textFg, textBg);
-  spec.borderStyle = borderStyle;
-  spec.borderAttr = kit::Attr(borderFg, borderBg);
-  return app.screen.ShowWindow(spec);
+  layout.cursorStart = shape.start;
+  layout.cursorEnd = shape.end;
+  layout.textAttr = kit::Attr(textFg, textBg);
+  layout.borderStyle = borderStyle;
+  layout.borderAttr = kit::Attr(borderFg, borderBg);
+  return app.screen.ShowWindow(layout);
 }
 
 void TitleWindow(App& app, kit::WindowId w, std::string_view text, int fg, int bg, int place) {

@@ -28,8 +28,8 @@ TEST(ScreenModel, WindowBordersByStyleAndEdge) {
   for (const Case& c : cases) {
     TextScreen s;
     s.ClearScreen(0x07);
-    kit::WindowSpec spec{Rect{10, 5, 20, 7}, 6, 7, Attr(14, 1), c.style, Attr(4, 0)};
-    kit::WindowId w = s.ShowWindow(spec);
+    kit::WindowSpec layout{Rect{10, 5, 20, 7}, 6, 7, Attr(14, 1), c.style, Attr(4, 0)};
+    kit::WindowId w = s.ShowWindow(layout);
     EXPECT_EQ(s.Get(9, 4).ch, c.tl);
     EXPECT_EQ(s.Get(12, 4).ch, c.top);
     EXPECT_EQ(s.Get(21, 4).ch, c.tr);
