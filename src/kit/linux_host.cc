@@ -30,16 +30,8 @@ int64_t LinuxHost::MonotonicMs() {
   return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-int64_t LinuxHost::MsOfDay() {
-  timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
-  tm local;
-  time_t secs = ts.tv_sec;
-  localtime_r(&secs, &local);
-  return ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000LL + ts.tv_nsec / 1000000;
-}
-
-uint32_t LinuxHost::Ticks() { return TicksOfDay(MsOfDay() % kDayMs); }
+// Ticks count from the monotonic clock, so a change of the wall clock never stretches or cuts a wait.
+uint32_t LinuxHost::Ticks() { return TicksOfDay(MonotonicMs() % kDayMs); }
 
 ClockTime LinuxHost::Now() {
   timespec ts;
@@ -106,7 +98,7 @@ void LinuxHost::Idle() {
   CheckSignals();
   Present();
   // Until the first millisecond of the next tick.
-  int64_t ms = MsOfDay() % kDayMs;
+  int64_t ms = MonotonicMs() % kDayMs;
   int64_t tick = TicksOfDay(ms);
   int64_t next = ((tick + 1) * kDayMs + kTicksPerDay - 1) / kTicksPerDay;
   int timeout = int(next - ms);

@@ -45,7 +45,6 @@ class LinuxHost : public Host {
 
  private:
   static int64_t MonotonicMs();
-  static int64_t MsOfDay();
   void Present();
   void CheckSignals();
   // One poll for up to timeoutMs on the terminal and the registered descriptors.
