@@ -117,7 +117,10 @@ TEST(QuorelEndToEnd, TitleMenuClockAndQuitGiveTheShellItsScreenBack) {
   PtyScreen p;
   ASSERT_TRUE(StartInShell(p, dir, {"QUOREL_HOME=" + ShareDir()}));
   ASSERT_TRUE(p.WaitForText("Version 1.4", 5000)) << p.Text();
-  ASSERT_TRUE(p.WaitForText("Communication Set-up File Missing!", 5000)) << p.Text();
+  // The message stays about a second: under load it may come and go between two looks at the screen.
+  ASSERT_TRUE(p.WaitUntil([&] { return p.RawOutput().find("Communication Set-up File Missing!") != std::string::npos; },
+                          5000))
+      << p.Text();
   ASSERT_TRUE(p.WaitForText("MAIN MENU", 15000)) << p.Text();
   EXPECT_TRUE(p.Screen().AltScreen());
   EXPECT_NE(p.Row(16).find("PHONEBOOK : Add, Modify, Delete, Dial Phone-Book Entries"), std::string::npos);
