@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -17,10 +19,11 @@ namespace kit {
 
 namespace {
 
-// A printer that takes nothing for this long is off line; a write never hangs the program.
-constexpr int kStallMs = 10000;
+// A printer that takes nothing for this long is off line. Terminal mode does not read
+// the serial line meanwhile, so the waits are kept short.
+constexpr int kStallMs = 2000;
 // How long closing waits for a spooler to take the job.
-constexpr int kSpoolerExitMs = 5000;
+constexpr int kSpoolerExitMs = 1000;
 
 bool WriteAll(int fd, const void* data, size_t n) {
   auto p = static_cast<const unsigned char*>(data);
@@ -50,6 +53,35 @@ void SleepMs(int ms) {
   }
 }
 
+}  // namespace
+
+// Spoolers still running when their printer was closed: reaped once they end, and
+// stopped when the last holder goes (the program ends), so none is left a zombie.
+class SpoolerStrays {
+ public:
+  ~SpoolerStrays() {
+    Reap();
+    for (pid_t pid : pids_) kill(-pid, SIGTERM);  // the spooler's process group
+    for (int waited = 0; !pids_.empty() && waited < kSpoolerExitMs; waited += 10) {
+      SleepMs(10);
+      Reap();
+    }
+  }
+  void Add(pid_t pid) { pids_.push_back(pid); }
+  // Never blocks.
+  void Reap() {
+    std::erase_if(pids_, [](pid_t pid) {
+      pid_t r = waitpid(pid, nullptr, WNOHANG);
+      return r == pid || (r < 0 && errno == ECHILD);
+    });
+  }
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
+namespace {
+
 class DevicePrinter : public Printer {
  public:
   explicit DevicePrinter(int fd) : fd_(fd) {}
@@ -68,13 +100,15 @@ class DevicePrinter : public Printer {
 
 class SpoolerPrinter : public Printer {
  public:
-  SpoolerPrinter(int fd, pid_t pid) : fd_(fd), pid_(pid) {}
+  SpoolerPrinter(int fd, pid_t pid, std::shared_ptr<SpoolerStrays> strays)
+      : fd_(fd), pid_(pid), strays_(std::move(strays)) {}
   ~SpoolerPrinter() override { Close(); }
   bool Write(const void* data, size_t n) override { return fd_ >= 0 && WriteAll(fd_, data, n); }
   bool Close() override {
     if (fd_ < 0) return true;
     close(fd_);
     fd_ = -1;
+    strays_->Reap();
     // The spooler ends once it has read the end of the job.
     for (int waited = 0; waited <= kSpoolerExitMs; waited += 10) {
       int status = 0;
@@ -83,12 +117,14 @@ class SpoolerPrinter : public Printer {
       if (r < 0 && errno != EINTR) return false;
       SleepMs(10);
     }
-    return false;  // still busy: leave it to finish on its own
+    strays_->Add(pid_);  // still busy: let it finish on its own, reaped later
+    return false;
   }
 
  private:
   int fd_;
   pid_t pid_;
+  std::shared_ptr<SpoolerStrays> strays_;
 };
 
 std::unique_ptr<Printer> OpenDevice(const std::string& path) {
@@ -97,7 +133,7 @@ std::unique_ptr<Printer> OpenDevice(const std::string& path) {
   return std::make_unique<DevicePrinter>(fd);
 }
 
-std::unique_ptr<Printer> OpenSpooler(const std::string& command) {
+std::unique_ptr<Printer> OpenSpooler(const std::string& command, std::shared_ptr<SpoolerStrays> strays) {
   signal(SIGPIPE, SIG_IGN);
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return nullptr;
@@ -128,10 +164,14 @@ std::unique_ptr<Printer> OpenSpooler(const std::string& command) {
     return nullptr;
   }
   fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
-  return std::make_unique<SpoolerPrinter>(fds[1], pid);
+  return std::make_unique<SpoolerPrinter>(fds[1], pid, std::move(strays));
 }
 
 }  // namespace
+
+PrinterKit::PrinterKit() : strays_(std::make_shared<SpoolerStrays>()) {}
+
+PrinterKit::~PrinterKit() = default;
 
 std::string PrinterKit::Destination(int port) {
   std::string var = "QUOREL_LPT" + std::to_string(port);
@@ -140,12 +180,13 @@ std::string PrinterKit::Destination(int port) {
 }
 
 std::unique_ptr<Printer> PrinterKit::Open(int port) {
+  strays_->Reap();
   if (port < 1 || port > 3) return nullptr;
   std::string where = Destination(port);
   if (where[0] == '|') {
     std::string command = where.substr(1);
     if (command.find_first_not_of(" \t") == std::string::npos) return nullptr;
-    return OpenSpooler(command);
+    return OpenSpooler(command, strays_);
   }
   return OpenDevice(where);
 }

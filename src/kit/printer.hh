@@ -21,13 +21,21 @@ class Printer {
   virtual bool Close() = 0;
 };
 
+class SpoolerStrays;
+
 class PrinterKit {
  public:
-  virtual ~PrinterKit() = default;
+  PrinterKit();
+  // Stops spoolers still running from printers already closed.
+  virtual ~PrinterKit();
   // Opens LPTn (1..3) for output; null when it cannot be opened.
   virtual std::unique_ptr<Printer> Open(int port);
   // Where LPTn goes: the value of QUOREL_LPTn, else "|lp".
   static std::string Destination(int port);
+
+ private:
+  // Shared with the spooler printers, which may outlive the kit.
+  std::shared_ptr<SpoolerStrays> strays_;
 };
 
 std::unique_ptr<PrinterKit> MakePrinterKit();

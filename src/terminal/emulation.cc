@@ -189,11 +189,10 @@ void DeviceStatus(App& app, std::string_view s, std::string& reply) {
 }
 
 void SavePosition(App& app) {
-  app.emulation.savedCol = uint8_t(CursorColInArea(app));
-  app.emulation.savedRow = uint8_t(CursorRowInArea(app));
+  app.emulation.savedCursorPos = CursorPos{CursorColInArea(app), CursorRowInArea(app)};
 }
 
-void RestorePosition(App& app) { MoveCursorTo(app, app.emulation.savedRow, app.emulation.savedCol); }
+void RestorePosition(App& app) { MoveCursorTo(app, app.emulation.savedCursorPos.row, app.emulation.savedCursorPos.col); }
 
 void SaveCursorAnsi(App& app, std::string_view, std::string&) { SavePosition(app); }
 void RestoreCursorAnsi(App& app, std::string_view, std::string&) { RestorePosition(app); }
@@ -201,13 +200,12 @@ void RestoreCursorAnsi(App& app, std::string_view, std::string&) { RestorePositi
 void SaveCursorVT100(App& app, std::string_view, std::string&) {
   SavePosition(app);
   uint8_t a = app.screen.Get(app.screen.CursorCol(), app.screen.CursorRow()).attr;
-  app.emulation.savedFg = uint8_t(kit::AttrFg(a));
-  app.emulation.savedBg = uint8_t(kit::AttrBg(a));
+  app.emulation.savedCellColours = CellColours{uint8_t(kit::AttrFg(a)), uint8_t(kit::AttrBg(a))};
 }
 
 void RestoreCursorVT100(App& app, std::string_view, std::string&) {
   RestorePosition(app);
-  SetTextColours(app, app.emulation.savedFg, app.emulation.savedBg);
+  SetTextColours(app, app.emulation.savedCellColours.fg, app.emulation.savedCellColours.bg);
 }
 
 enum : uint8_t { kAnsiOnly = 1, kVT100Only = 2, kBoth = 3 };

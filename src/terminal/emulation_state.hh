@@ -6,7 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "terminal/cursor_pos.hh"
+
 namespace quorel {
+
+struct CellColours {
+  uint8_t fg = 0, bg = 0;
+};
 
 enum EscState : int16_t { kEscGround = 0, kEscAfterEsc = 1, kEscInSequence = 2 };
 
@@ -14,8 +20,8 @@ struct EmulationState {
   int16_t escState = kEscGround;
   // Parameters and final letter after ESC [; emptied only by an ESC in the ground state.
   std::string escBuffer;
-  uint8_t savedCol = 1, savedRow = 1;     // ANSI s, VT100 ESC 7
-  uint8_t savedFg = 0, savedBg = 0;       // VT100 ESC 7: the cell under the cursor
+  CursorPos savedCursorPos;      // ANSI s, VT100 ESC 7
+  CellColours savedCellColours;  // VT100 ESC 7: the cell under the cursor
 };
 
 constexpr size_t kEscBufferMax = 255;

@@ -60,7 +60,7 @@ void EnterTerminal(App& app) {
   app.screen.SetTextAttr(app.scr.colours.terminalColours.attr());
   SelectTerminalArea(app);
   BlockCursor(app);
-  MoveCursorTo(app, t.terminalCursorRow, t.terminalCursorCol);
+  MoveCursorTo(app, t.terminalCursor.row, t.terminalCursor.col);
   t.terminalStart = SecondsSinceMidnight(app);
   if (app.setup.terminalEcho == 0) t.localEcho = false;
   if (app.setup.terminalEcho == 1) t.localEcho = true;
@@ -74,8 +74,7 @@ void LeaveTerminal(App& app) {
     SaveSetup(app);
     app.setupDirty = false;
   }
-  t.terminalCursorCol = CursorColInArea(app);
-  t.terminalCursorRow = CursorRowInArea(app);
+  t.terminalCursor = CursorPos{CursorColInArea(app), CursorRowInArea(app)};
   t.terminalScreen = app.screen.SaveAll();
   app.screen.SetTextWindow(kit::Rect{});
   PopScreen(app);

@@ -133,9 +133,14 @@ void SendTyped(App& app, uint8_t ch) {
 
 TermKey ReadTermKey(App& app) {
   TerminalKey k = ReadTerminalKey(app);
-  // An ordinary key reads with code and character alike; an extended one never does.
-  bool extended = app.keyboard.AltHeld() || k.code != k.ch;
-  return TermKey{k.ch, k.code, extended};
+  bool alt = app.keyboard.AltHeld();
+  // An ordinary key reads with code and character alike; an extended one never does,
+  // except with Alt held, where a key that is not a letter reads with its scan code as
+  // its code (Alt-= 131 is also the code of Alt-D). Only Alt-letters are commands, so
+  // such a key gets no code at all.
+  bool extended = alt || k.code != k.ch;
+  uint16_t code = alt && k.code == k.ch ? 0 : k.code;
+  return TermKey{k.ch, code, extended};
 }
 
 bool DispatchTerminalKey(App& app, const TermKey& k) {

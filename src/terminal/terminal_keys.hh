@@ -9,7 +9,7 @@ namespace quorel {
 
 struct TermKey {
   uint8_t ch = 0;      // the character, or the scan code of an extended key
-  uint16_t code = 0;   // the key code: Alt-A..Alt-Z are 128..153
+  uint16_t code = 0;   // the key code: Alt-A..Alt-Z are 128..153; 0 for a key without one
   bool extended = false;
 };
 

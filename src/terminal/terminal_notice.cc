@@ -15,13 +15,12 @@ void TerminalNotice(App& app, std::string_view text, int ticks) {
 }
 
 void SaveCursor(App& app) {
-  app.terminal.savedCursorCol = CursorColInArea(app);
-  app.terminal.savedCursorRow = CursorRowInArea(app);
+  app.terminal.savedCursor = CursorPos{CursorColInArea(app), CursorRowInArea(app)};
 }
 
 void RestoreCursor(App& app) {
   SelectTerminalArea(app);
-  MoveCursorTo(app, app.terminal.savedCursorRow, app.terminal.savedCursorCol);
+  MoveCursorTo(app, app.terminal.savedCursor.row, app.terminal.savedCursor.col);
 }
 
 }  // namespace quorel

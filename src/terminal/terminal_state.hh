@@ -5,17 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "terminal/cursor_pos.hh"
+
 namespace quorel {
 
 struct TerminalState {
-  bool localEcho = true;
+  bool localEcho = false;  // set from the set-up on every entry
   bool lfAfterCr = true;
   bool modemHalfDuplex = false;
   std::vector<uint8_t> terminalScreen;
   bool terminalFirstEntry = true;
-  int terminalCursorCol = 1, terminalCursorRow = 1;
+  CursorPos terminalCursor;
   int32_t terminalStart = 0;
-  int savedCursorCol = 1, savedCursorRow = 1;
+  CursorPos savedCursor;
 };
 
 }  // namespace quorel

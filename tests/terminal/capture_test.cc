@@ -1,12 +1,15 @@
 // The capture log dialog, the log contents and the printer echo.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "kit/printer.hh"
 #include "screen/helpers.hh"
 #include "support/headless_app.hh"
 #include "terminal/capture.hh"
@@ -174,6 +177,33 @@ TEST_F(CaptureTest, PrinterGoingOffLineTurnsEchoOff) {
     EXPECT_FALSE(app.capture.printerEcho);
     EXPECT_TRUE(Seen(" ERROR: Printer is OFFLINE.  Toggling Printer Echo to  \"OFF\" "));
   }
+}
+
+// A spooler still running when its printer closes is not waited for long; it is reaped
+// once it ends, and stopped when the printers go, never left a zombie.
+TEST_F(CaptureTest, SpoolerLeftRunningIsReapedLater) {
+  const std::string pidFile = h.dir.path() + "/spooler.pid";
+  setenv("QUOREL_LPT1", ("|echo $$ > " + pidFile + ".new; mv " + pidFile + ".new " + pidFile +
+                         "; cat > /dev/null; exec sleep 60").c_str(), 1);
+  auto printers = kit::MakePrinterKit();
+  auto openStuck = [&] {
+    unlink(pidFile.c_str());
+    std::unique_ptr<kit::Printer> p = printers->Open(1);
+    EXPECT_TRUE(p && p->Write("x", 1));
+    std::string pid;
+    while ((pid = h.dir.Read("spooler.pid")).empty()) usleep(1000);
+    EXPECT_FALSE(p->Close());  // still running
+    return pid_t(std::stoi(pid));
+  };
+  pid_t first = openStuck();
+  kill(first, SIGKILL);  // it ends while nobody is waiting for it
+  siginfo_t info{};
+  while (waitid(P_PID, id_t(first), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != first) usleep(1000);
+  pid_t second = openStuck();
+  EXPECT_EQ(kill(first, 0), -1);  // reaped by the next open
+  EXPECT_EQ(kill(second, 0), 0);
+  printers.reset();
+  EXPECT_EQ(kill(second, 0), -1);
 }
 
 }  // namespace

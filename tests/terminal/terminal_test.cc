@@ -115,11 +115,12 @@ struct EchoCase {
 
 TEST_F(TerminalTest, LocalAndRemoteEcho) {
   const EchoCase cases[] = {
+      {2, false, "", "    "},  // first: other values keep the echo off it starts with
       {1, false, "h", "hi  "}, {0, false, "", "    "}, {0, true, "h", "hi  "}, {1, true, "hh", "hhii"}};
   for (const EchoCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.terminalEcho) + (c.remoteEchoes ? " remote echo" : ""));
     app.terminal.terminalFirstEntry = true;
-    app.terminal.terminalCursorCol = app.terminal.terminalCursorRow = 1;
+    app.terminal.terminalCursor = CursorPos{};
     app.setup.terminalEcho = int16_t(c.terminalEcho);
     line.received.clear();
     line.echo = c.remoteEchoes;
@@ -136,7 +137,7 @@ TEST_F(TerminalTest, LinefeedAfterCarriageReturn) {
   for (int addLinefeed : {1, 0}) {
     SCOPED_TRACE(addLinefeed);
     app.terminal.terminalFirstEntry = true;
-    app.terminal.terminalCursorCol = app.terminal.terminalCursorRow = 1;
+    app.terminal.terminalCursor = CursorPos{};
     app.setup.addLinefeed = int16_t(addLinefeed);
     ASSERT_TRUE(line.Send("ab\rc"));
     WhenScreen("c", [] {});
@@ -181,8 +182,8 @@ TEST_F(TerminalTest, ScreenAndCursorKeptAcrossVisitsAndTimeOnLineRestarts) {
   RunUntilDone();
   EXPECT_EQ(elapsed, "00:00:00");
   EXPECT_EQ(Saved(1, 1, 11), "first visit");
-  EXPECT_EQ(app.terminal.terminalCursorCol, 12);
-  EXPECT_EQ(app.terminal.terminalCursorRow, 1);
+  EXPECT_EQ(app.terminal.terminalCursor.col, 12);
+  EXPECT_EQ(app.terminal.terminalCursor.row, 1);
 }
 
 class MidnightTest : public TerminalTest {
@@ -205,6 +206,9 @@ TEST_F(TerminalTest, HelpWindowPassesCommandKeysOn) {
   WhenScreen("TERMINAL  HELP  WINDOW", [this] { Type("q"); });  // dropped: never sent
   When([this] { return !ScreenHas("HELP"); }, [this] { Press(kit::AltLetter('H')); });
   WhenScreen("TERMINAL  HELP  WINDOW", [this] { Press(kit::AltLetter('V')); });  // dropped
+  When([this] { return !ScreenHas("HELP"); }, [this] { Press(kit::AltLetter('H')); });
+  // Dropped: its scan code is the code of Alt-D, which would hang up.
+  WhenScreen("TERMINAL  HELP  WINDOW", [this] { Press(kit::Extended(kit::scan::kAltEquals, true)); });
   When([this] { return !ScreenHas("HELP"); }, [] {});
   RunUntilDone();
   EXPECT_EQ(line.received, "");
@@ -272,6 +276,35 @@ TEST_F(TerminalTest, WhatKeysWithoutACommandSend) {
     RunUntilDone();
     EXPECT_EQ(line.received, c.sent);
     EXPECT_EQ(app.screen.WindowDepth(), 0);
+  }
+}
+
+// Alt with a digit, - or = comes with a scan code that equals the code of an Alt-letter.
+TEST_F(TerminalTest, OnlyAltLettersAreCommands) {
+  struct AltCase {
+    kit::KeyEvent key;
+    bool command;
+  };
+  const AltCase cases[] = {
+      {kit::Extended(kit::scan::kAltEquals, true), false},  // 131 = Alt-D, hang up
+      {kit::Extended(kit::scan::kAlt1 + 9, true), false},   // Alt-0: 129 = Alt-B, break
+      {kit::Extended(130, true), false},                    // Alt--: 130 = Alt-C, close the log
+      {kit::AltLetter('D'), true},
+  };
+  bool windowSeen = false;
+  auto pump = h.kit.vhost().onIdle;
+  h.kit.vhost().onIdle = [&] {
+    windowSeen |= app.screen.WindowDepth() > 0;
+    pump();
+  };
+  for (const AltCase& c : cases) {
+    SCOPED_TRACE(int(c.key.scan));
+    windowSeen = false;
+    Then([this, c] { Press(c.key); });
+    for (int i = 0; i < 5; ++i) Then([] {});
+    When([this] { return app.screen.WindowDepth() == 0; }, [] {});
+    RunUntilDone();
+    EXPECT_EQ(windowSeen, c.command);
   }
 }
 
