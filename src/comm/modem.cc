@@ -121,7 +121,8 @@ ModemChar WaitModemChar(App& app, int ticks) {
     WaitTickForChar(app);
     ModemChar r = ReadModemChar(app);
     --left;
-    if (app.keyboard.KeyPressed() && EscapePressed(app)) return ModemChar{};
+    // Esc ends the wait, but a character already taken from the line is still the answer.
+    if (app.keyboard.KeyPressed() && EscapePressed(app)) return r;
     if (r.got || left <= 0) return r;
   }
 }

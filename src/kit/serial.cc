@@ -42,7 +42,7 @@ std::unique_ptr<SerialLine> OpenLine(Host& host, const std::string& layout, int*
       *code = serial::kInvalidPort;
       return nullptr;
     }
-    return OpenTcpLine(h, p, code, error);
+    return OpenTcpLine(host, h, p, code, error);
   }
   if (layout.empty()) {
     *error = "no line named";
@@ -95,6 +95,19 @@ std::string SerialKit::ErrorText(int port) const {
 
 void SerialKit::Pump(Port& p) { p.line->Pump(p.rx, p.tx, p.status); }
 
+void SerialKit::WaitForRoom(Port& p, size_t need) {
+  // As long as the line needs to drain the ring at its speed, at least a second.
+  int bitsPerByte = p.params.dataBits + p.params.stopBits + (p.params.parity ? 2 : 1);
+  long ms = long(p.tx.Size()) * bitsPerByte * 1000 / std::max<int>(p.params.baudRate, 1);
+  ms = std::clamp(ms, 1000L, 3000000L);
+  uint32_t ticks = uint32_t(ms * 182 / 10000 + 1);
+  uint32_t start = host_.Ticks();
+  while (TicksSince(host_, start) < ticks && p.tx.Space() < need && !p.line->Lost()) {
+    host_.Idle();
+    Pump(p);
+  }
+}
+
 int SerialKit::OpenPort(int port, int receiveSize, int transmitSize, int irq, uint16_t baseAddress) {
   if (port < 1 || port > 4) return serial::kInvalidPortNumber;
   if (Port* open = Get(port)) {
@@ -129,13 +142,17 @@ int SerialKit::OpenPort(int port, int receiveSize, int transmitSize, int irq, ui
 int SerialKit::ClosePort(int port) {
   Port* p = Get(port);
   if (!p) return port < 1 || port > 4 ? serial::kInvalidPortNumber : serial::kNotOpen;
-  // Let what is queued go out, but never hold the program up for long.
-  for (int i = 0; i < 20 && !p->tx.Empty() && !p->line->Lost(); ++i) {
+  // Let what is queued (in the ring and in the driver) go out, but never hold the program up
+  // for long.
+  for (int i = 0; i < 20 && !p->line->Lost(); ++i) {
     Pump(*p);
-    if (p->tx.Empty() || p->line->Fd() < 0) break;
-    pollfd pf{p->line->Fd(), POLLOUT, 0};
+    if ((p->tx.Empty() && p->line->Unsent() == 0) || p->line->Fd() < 0) break;
+    pollfd pf{p->line->Fd(), short(p->tx.Empty() ? 0 : POLLOUT), 0};
     poll(&pf, 1, 10);
   }
+  // What a line held by flow control still has queued would hold close() for the driver's
+  // closing wait (30 s).
+  p->line->FlushOutput();
   if (p->ioHandle) host_.Io().Remove(p->ioHandle);
   ports_[size_t(port - 1)].reset();
   return serial::kOk;
@@ -181,6 +198,9 @@ int SerialKit::SendChar(int port, uint8_t byte) {
   if (!p) return port < 1 || port > 4 ? serial::kInvalidPortNumber : serial::kNotOpen;
   if (p->line->Lost()) return serial::kLineLost;
   if (p->tx.Full()) Pump(*p);
+  // Callers count on the byte being queued: wait for room as SendBlock does.
+  if (p->tx.Full()) WaitForRoom(*p, 1);
+  if (p->line->Lost()) return serial::kLineLost;
   if (!p->tx.Push(byte)) return serial::kBufferFull;
   Pump(*p);
   return serial::kOk;
@@ -201,17 +221,7 @@ int SerialKit::SendBlock(int port, const uint8_t* buffer, int first, int last, i
     Pump(*p);
     if (pos == end) return serial::kOk;
     if (*triesMade == tries) break;
-    // Wait for the line to drain the ring at its speed, or until the rest fits.
-    int bitsPerByte = p->params.dataBits + p->params.stopBits + (p->params.parity ? 2 : 1);
-    long ms = long(p->tx.Size()) * bitsPerByte * 1000 / std::max<int>(p->params.baudRate, 1);
-    ms = std::clamp(ms, 1000L, 3000000L);
-    uint32_t ticks = uint32_t(ms * 182 / 10000 + 1);
-    uint32_t start = host_.Ticks();
-    size_t need = std::min(end - pos, p->tx.Capacity());
-    while (TicksSince(host_, start) < ticks && p->tx.Space() < need && !p->line->Lost()) {
-      host_.Idle();
-      Pump(*p);
-    }
+    WaitForRoom(*p, std::min(end - pos, p->tx.Capacity()));
   }
   return serial::kTimedOut;
 }

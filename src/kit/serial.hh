@@ -89,7 +89,8 @@ class SerialKit {
   // whose line was lost is opened afresh. A new port starts at 2400 bit/s, 8 data bits, 1 stop
   // bit, no parity, no flow control.
   int OpenPort(int port, int receiveSize, int transmitSize, int irq, uint16_t baseAddress);
-  // Sends what is still queued (briefly), restores a device's own settings and closes.
+  // Sends what is still queued (briefly), drops the rest, restores a device's own settings and
+  // closes.
   int ClosePort(int port);
 
   // Applies all parameters in one step; a value outside its range gives kBadArgument and
@@ -100,7 +101,8 @@ class SerialKit {
   // 1 rate index 0..8, 2 parity, 3 data bits - 5, 4 stop bits - 1, 5..9 the switches (1 = on).
   int GetLineParameter(int port, int number, int* value);
 
-  // Queues one byte; kBufferFull when the transmit ring stays full.
+  // Queues one byte. While the transmit ring is full it waits for room, up to the time the line
+  // needs to drain the ring (1 s to 3000 s); kBufferFull only when none came by then.
   int SendChar(int port, uint8_t byte);
   // Queues buffer[first-1 .. last-1] (positions count from 1). Each try queues what fits; while
   // bytes remain it waits, up to the time the line needs to drain the ring (1 s to 3000 s) or
@@ -129,6 +131,8 @@ class SerialKit {
   struct Port;
   Port* Get(int port) const;
   void Pump(Port& p);
+  // Waits in the host until need bytes fit in the transmit ring or the drain time is up.
+  void WaitForRoom(Port& p, size_t need);
   void Forget(Port& p);
   Host& host_;
   std::array<std::unique_ptr<Port>, 4> ports_;

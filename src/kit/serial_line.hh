@@ -41,7 +41,8 @@ class SerialLine {
 
 // Each returns null with a result code and an error text when the line cannot be opened.
 std::unique_ptr<SerialLine> OpenTtyLine(const std::string& path, int* code, std::string* error);
-std::unique_ptr<SerialLine> OpenTcpLine(const std::string& host, const std::string& port, int* code,
+// The TCP connect waits in the host (at most 3 s), so keys and the display are served meanwhile.
+std::unique_ptr<SerialLine> OpenTcpLine(Host& waiter, const std::string& host, const std::string& port, int* code,
                                         std::string* error);
 std::unique_ptr<SerialLine> OpenModemLine(Host& host, int* code, std::string* error);
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -18,7 +19,8 @@ namespace kit {
 
 namespace {
 
-// The PID a lock file holds: ten ASCII digits, or the old binary form of four bytes; 0 if none.
+// The PID a lock file holds: ASCII digits (blank-padded, with a newline), or else the old
+// binary form of four bytes; 0 if none.
 long ReadLockPid(const std::string& path, bool* unreadable) {
   *unreadable = false;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -29,12 +31,16 @@ long ReadLockPid(const std::string& path, bool* unreadable) {
   char buf[32];
   ssize_t n = read(fd, buf, sizeof buf - 1);
   close(fd);
-  if (n == 4) {
+  if (n <= 0) return 0;
+  // ASCII is the usual form: "123\n" is four bytes too, and must not be taken for binary.
+  bool ascii = true;
+  for (ssize_t i = 0; i < n; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(buf[i])) && buf[i] != ' ' && buf[i] != '\n') ascii = false;
+  if (!ascii && n == 4) {
     int32_t pid;
     std::memcpy(&pid, buf, 4);
     return pid;
   }
-  if (n <= 0) return 0;
   buf[n] = 0;
   return std::strtol(buf, nullptr, 10);
 }

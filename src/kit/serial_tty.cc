@@ -39,7 +39,8 @@ class TtyLine : public SerialLine {
   int Fd() const override { return lost_ ? -1 : fd_; }
   short Wanted(ByteRing& rx, ByteRing& tx, uint16_t&) override {
     if (lost_) return 0;
-    return short((rx.Space() > 0 ? POLLIN : 0) | (tx.Empty() ? 0 : POLLOUT));
+    // Reading only when Pump would read: a ready descriptor it leaves alone would spin poll.
+    return short((ReadRoom(rx) > 0 ? POLLIN : 0) | (tx.Empty() ? 0 : POLLOUT));
   }
   void Pump(ByteRing& rx, ByteRing& tx, uint16_t& status) override;
   void Ready(short revents, ByteRing& rx, ByteRing& tx, uint16_t& status) override {
@@ -65,6 +66,11 @@ class TtyLine : public SerialLine {
   }
 
  private:
+  // What may be read into rx: one byte of room is kept for an FF that a split mark may give back.
+  size_t ReadRoom(const ByteRing& rx) const {
+    size_t room = rx.Space();
+    return marks_.step == MarkState::kEscape && room > 0 ? room - 1 : room;
+  }
   void Lose(const std::string& why, uint16_t& status) {
     lost_ = true;
     error_ = why;
@@ -151,10 +157,7 @@ void TtyLine::Pump(ByteRing& rx, ByteRing& tx, uint16_t& status) {
   }
   uint8_t raw[512], out[sizeof raw + 1];
   for (;;) {
-    // Keep one byte of room for an FF that a split mark may give back.
-    size_t room = rx.Space();
-    if (marks_.step == MarkState::kEscape && room > 0) --room;
-    size_t want = std::min(room, sizeof raw);
+    size_t want = std::min(ReadRoom(rx), sizeof raw);
     if (want == 0) return;
     ssize_t r = read(fd_, raw, want);
     if (r > 0) {

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
+#include "kit/host.hh"
 #include "kit/serial_line.hh"
 #include "kit/tcp_socket.hh"
 
@@ -16,7 +16,7 @@ namespace kit {
 
 namespace {
 
-constexpr int kConnectMs = 3000;
+constexpr uint32_t kConnectTicks = 3000 * 182 / 10000 + 1;  // 3 s
 
 class TcpLine : public SerialLine {
  public:
@@ -87,41 +87,52 @@ void TcpLine::Pump(ByteRing& rx, ByteRing& tx, uint16_t& status) {
   }
 }
 
-// Waits for a connect in progress, in poll(), at most until the deadline.
-int FinishConnect(int fd, std::chrono::steady_clock::time_point deadline) {
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return ETIMEDOUT;
-    pollfd p{fd, POLLOUT, 0};
-    int n = poll(&p, 1, int(left.count()));
-    if (n < 0 && errno != EINTR) return errno;
-    if (n > 0) {
-      int e = ConnectError(fd);
-      if (e != EINPROGRESS) return e;
+// Waits for a connect in progress in the host, so keys and the display are served meanwhile,
+// at most until `ticks` have passed since start.
+int FinishConnect(Host& waiter, int fd, uint32_t start, uint32_t ticks) {
+  // Registered so that the host wakes as soon as the connect is done.
+  int handle = waiter.Io().Add(fd, [] { return short(POLLOUT); }, [](short) {});
+  int e;
+  while ((e = ConnectError(fd)) == EINPROGRESS) {
+    if (TicksSince(waiter, start) >= ticks) {
+      e = ETIMEDOUT;
+      break;
     }
+    waiter.Idle();
   }
+  waiter.Io().Remove(handle);
+  return e;
+}
+
+// Numeric addresses are taken as they stand; only a name goes to the resolver.
+int Resolve(const std::string& host, const std::string& port, addrinfo** res) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+  int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, res);
+  if (rc != EAI_NONAME) return rc;
+  hints.ai_flags = AI_NUMERICSERV;
+  return getaddrinfo(host.c_str(), port.c_str(), &hints, res);
 }
 
 }  // namespace
 
-std::unique_ptr<SerialLine> OpenTcpLine(const std::string& host, const std::string& port, int* code,
+std::unique_ptr<SerialLine> OpenTcpLine(Host& waiter, const std::string& host, const std::string& port, int* code,
                                         std::string* error) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
   addrinfo* res = nullptr;
-  int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &res);
+  int rc = Resolve(host, port, &res);
   if (rc != 0) {
     *error = host + ":" + port + ": " + gai_strerror(rc);
     *code = serial::kInvalidPort;
     return nullptr;
   }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectMs);
+  uint32_t start = waiter.Ticks();
   int lastErr = ECONNREFUSED;
   for (addrinfo* ai = res; ai; ai = ai->ai_next) {
     int fd = StartConnect(ai, &lastErr);
     if (fd < 0) continue;
-    lastErr = FinishConnect(fd, deadline);
+    lastErr = FinishConnect(waiter, fd, start, kConnectTicks);
     if (lastErr == 0) {
       freeaddrinfo(res);
       *code = serial::kOk;

@@ -168,6 +168,22 @@ TEST_F(ModemLayerTest, EscEndsAWaitAndOtherKeysAreLost) {
   EXPECT_FALSE(WaitModemChar(app, 36).got);
   EXPECT_GE(Now() - start, 36 * 1000 / 19) << "the wait ran its course";
   EXPECT_FALSE(app.keyboard.KeyPressed()) << "the key was dropped";
+
+  // A character and Esc in the same pass: the wait ends, the character is not lost.
+  h.kit.vhost().realMsPerIdle = 2;
+  modem.silent = false;
+  app.kit.serial().SendChar(2, 'x');
+  int waiting = 0;
+  uint16_t status = 0;
+  for (int i = 0; i < 1000 && waiting == 0; ++i) {
+    h.kit.host().Idle();
+    app.kit.serial().InputCount(2, &waiting, &status);
+  }
+  h.kit.Keys({Plain(27)});
+  ModemChar r = WaitModemChar(app, 36);
+  EXPECT_TRUE(r.got);
+  EXPECT_EQ(r.ch, 'x');
+  EXPECT_FALSE(app.keyboard.KeyPressed());
 }
 
 TEST_F(ModemLayerTest, HangUpWithAnAnsweringASilentAndAChattyModem) {

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -278,6 +279,31 @@ TEST_F(SerialPortTest, LockHeldByALiveProcessRefusesAndAStaleOneIsTakenOver) {
   EXPECT_FALSE(std::ifstream(lock).good()) << "the lock goes with the port";
 }
 
+TEST_F(SerialPortTest, LockFilesInAsciiAndBinaryForm) {
+  const std::string lock = dir.path() + "/" + kit::LockFileName(pty.path);
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  auto binary = [](int32_t pid) { return std::string(reinterpret_cast<const char*>(&pid), 4); };
+  struct Case {
+    std::string content;
+    int code;
+  };
+  const Case cases[] = {
+      {"  1\n", ks::kCannotOpen},  // four bytes, but ASCII
+      {"1\n", ks::kCannotOpen},
+      {binary(1), ks::kCannotOpen},
+      {binary(gone), ks::kOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.content));
+    std::ofstream(lock) << c.content;
+    EXPECT_EQ(Open(), c.code);
+    serial.ClosePort(2);
+    std::remove(lock.c_str());
+  }
+}
+
 TEST_F(SerialPortTest, BytesBothWaysWithTheDriversMarksUndone) {
   ASSERT_EQ(Open(), ks::kOk);
   uint8_t c;
@@ -301,6 +327,26 @@ TEST_F(SerialPortTest, BytesBothWaysWithTheDriversMarksUndone) {
   // Positions count from 1.
   EXPECT_EQ(serial.SendBlock(2, reinterpret_cast<const uint8_t*>("0123456789"), 3, 5, 1, &tries), ks::kOk);
   EXPECT_EQ(pty.Read(3), "234");
+}
+
+TEST_F(SerialPortTest, ASplitMarkInANearlyFullRingWaitsWithoutSpinning) {
+  ASSERT_EQ(serial.OpenPort(2, 2, 256, 0, 0), ks::kOk);
+  // The driver gives A FF FF; the ring takes A and the first FF, and keeps its last byte free.
+  ASSERT_EQ(write(pty.master, "A\xff", 2), 2);
+  int waiting = 0;
+  uint16_t status = 0;
+  for (int i = 0; i < 500 && waiting < 1; ++i) {
+    kit.host().Idle();
+    serial.InputCount(2, &waiting, &status);
+  }
+  ASSERT_EQ(waiting, 1);
+  // Polling the descriptor for what is not read now would make these idle steps return at once.
+  kit.vhost().realMsPerIdle = 20;
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i) kit.host().Idle();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+  kit.vhost().realMsPerIdle = 2;
+  EXPECT_EQ(Receive(2), "A\xff");
 }
 
 TEST_F(SerialPortTest, InputCountAndDiscards) {
@@ -341,6 +387,25 @@ TEST_F(SerialPortTest, AVanishedDeviceIsALineErrorAndIsNoLongerPolled) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
 }
 
+// A burst typed while the modem is still answering a command waits in a full ring, not lost.
+TEST(SerialModemTest, ABurstIntoAFullRingIsQueuedNotLost) {
+  EnvVar com1("QUOREL_COM1", "modem");
+  kit::HeadlessKit k;
+  kit::SerialKit& serial = k.serial();
+  ASSERT_EQ(serial.OpenPort(1, 1000, 4, 0, 0), ks::kOk);
+  const std::string typed = "ATS7=33\rATS7?\r";
+  for (char c : typed) EXPECT_EQ(serial.SendChar(1, uint8_t(c)), ks::kOk) << c;
+  std::string got;
+  for (int i = 0; i < 100 && got.find("033") == std::string::npos; ++i) {
+    uint8_t c;
+    uint16_t status;
+    while (serial.ReadChar(1, &c, &status) == ks::kOk) got.push_back(char(c));
+    k.host().Idle();
+  }
+  EXPECT_NE(got.find("ATS7?\r"), std::string::npos) << got;
+  EXPECT_NE(got.find("033"), std::string::npos) << got;
+}
+
 TEST(SerialTcpTest, ARawStreamWithCarrierWhileItStands) {
   int port = 0;
   int listener = testing_support::LoopbackListener(&port);
@@ -378,6 +443,36 @@ TEST(SerialTcpTest, ARawStreamWithCarrierWhileItStands) {
   EXPECT_FALSE(serial.ModemLineStatus(3).modem & ks::kCarrier);
   // The next open connects afresh.
   EXPECT_EQ(serial.OpenPort(3, 1000, 256, 0, 0), ks::kOk);
+  close(listener);
+}
+
+// A far end that never answers the connect: the wait is the host's, so keys and the screen are
+// served meanwhile, and it gives up after 3 s.
+TEST(SerialTcpTest, AConnectThatHangsWaitsInTheHost) {
+  // A listener whose queue is full drops further calls unanswered.
+  int port = 0;
+  int listener = testing_support::LoopbackListener(&port);
+  std::vector<int> callers;
+  for (int i = 0; i < 16; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(port));
+    connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    callers.push_back(fd);
+  }
+  EnvVar com3("QUOREL_COM3", "tcp:127.0.0.1:" + std::to_string(port));
+  kit::HeadlessKit k;
+  int idles = 0;
+  k.vhost().onIdle = [&idles] { ++idles; };
+  int64_t start = k.vhost().Millis();
+  EXPECT_EQ(k.serial().OpenPort(3, 1000, 256, 0, 0), ks::kCannotOpen);
+  EXPECT_GE(k.vhost().Millis() - start, 2900);
+  EXPECT_LE(k.vhost().Millis() - start, 3200);
+  EXPECT_GT(idles, 0);
+  EXPECT_NE(k.serial().ErrorText(3).find("timed out"), std::string::npos) << k.serial().ErrorText(3);
+  for (int fd : callers) close(fd);
   close(listener);
 }
 
