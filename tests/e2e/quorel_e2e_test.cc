@@ -123,8 +123,9 @@ TEST(QuorelEndToEnd, TitleMenuClockAndQuitGiveTheShellItsScreenBack) {
       << p.Text();
   ASSERT_TRUE(p.WaitForText("MAIN MENU", 15000)) << p.Text();
   EXPECT_TRUE(p.Screen().AltScreen());
-  EXPECT_NE(p.Row(16).find("PHONEBOOK : Add, Modify, Delete, Dial Phone-Book Entries"), std::string::npos);
-  EXPECT_NE(p.Row(25).find(" ENABLED  "), std::string::npos);
+  // The menu draws its image first, then the bar, the description and the status line.
+  EXPECT_TRUE(p.WaitForRowText(16, "PHONEBOOK : Add, Modify, Delete, Dial Phone-Book Entries", 3000)) << p.Text();
+  EXPECT_TRUE(p.WaitForRowText(25, " ENABLED  ", 3000)) << p.Text();
   // The clock on row 6 runs while the menu waits.
   std::string time1 = p.Row(6).substr(p.Row(6).find("Time:"));
   ASSERT_TRUE(p.WaitUntil([&] { return p.Row(6).substr(p.Row(6).find("Time:")) != time1; }, 3000)) << time1;
