@@ -56,16 +56,21 @@ void Finish(AtParser& p) {
   }
 }
 
+// "=" starts the value of an S-register, "?" asks for it.
+void RegisterOperation(AtParser& p, char c) {
+  if (c == '?') {
+    p.current.query = true;
+    Emit(p);
+  } else {
+    StartNumber(p, AtParser::kValue);
+  }
+}
+
 void Command(AtParser& p, char c) {
   if (c == '=' || c == '?') {
     p.current = AtCommand{};
     p.current.name = 'S';
-    if (c == '?') {
-      p.current.query = true;
-      Emit(p);
-    } else {
-      StartNumber(p, AtParser::kValue);
-    }
+    RegisterOperation(p, c);
     return;
   }
   if (c == '&') {
@@ -119,12 +124,7 @@ void FeedAtParser(AtParser& p, char c) {
       }
       if (c == '=' || c == '?') {
         p.current.reg = p.digits ? int(p.number) : -1;
-        if (c == '?') {
-          p.current.query = true;
-          Emit(p);
-        } else {
-          StartNumber(p, AtParser::kValue);
-        }
+        RegisterOperation(p, c);
         return;
       }
       break;
