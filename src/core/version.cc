@@ -1,3 +1,0 @@
-namespace quorel {
-extern const char kVersion[] = "1.4";
-}
