@@ -4,6 +4,7 @@
 
 #include "kit/serial.hh"
 #include "screen/helpers.hh"
+#include "screen/keys.hh"
 
 namespace quorel {
 
@@ -25,13 +26,6 @@ void WaitTickForChar(App& app) {
   }
 }
 
-// Waits for a key and reads it (an extended key's scan code is read too, and gives 0).
-uint8_t WaitKey(App& app) {
-  uint8_t c = app.keyboard.ReadKey();
-  if (c == 0) app.keyboard.ReadKey();
-  return c;
-}
-
 constexpr const char* kNoResponse = "     Modem Does Not Respond       ";
 
 // The window asking whether to try again; opened once and kept over retries. True for R.
@@ -42,7 +36,7 @@ bool AskRetry(App& app, kit::WindowId* w, int left, int top, const char* line2, 
   WriteInWindow(app, 2, 1, line2, 15, 0);
   WriteInWindow(app, 3, 1, line3, 15, 0);
   app.keyboard.Flush();
-  uint8_t k = WaitKey(app);
+  uint8_t k = ReadWholeKey(app);
   std::string blank(34, ' ');
   WriteInWindow(app, 2, 1, blank, 15, 0);
   WriteInWindow(app, 3, 1, blank, 15, 0);

@@ -1,6 +1,7 @@
 #include "core/help.hh"
 
 #include "screen/helpers.hh"
+#include "screen/keys.hh"
 
 namespace quorel {
 
@@ -36,7 +37,7 @@ void ShowHelp(App& app, int32_t page) {
     }
     WriteInWindow(app, row, 2, std::string_view(line, sizeof line), 15, 1);
   }
-  if (app.keyboard.ReadKey() == 0) app.keyboard.ReadKey();
+  ReadWholeKey(app);
   CloseWindow(app, w);
   PopCursorState(app);
 }

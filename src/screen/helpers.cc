@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "screen/keys.hh"
 #include "screen/text.hh"
 
 namespace quorel {
@@ -11,12 +12,14 @@ namespace {
 
 kit::WriteMode ModeFor(int fg, int bg) { return (fg == 0 && bg == 0) ? kit::WriteMode::kChars : kit::WriteMode::kBoth; }
 
-// A one-line box centred on column 40, double red border, yellow on blue: the alert shape.
-kit::WindowId OpenNoticeBox(App& app, int row, std::string_view text) {
-  int h = int(text.size()) / 2 + 1;
-  kit::WindowId w = OpenWindow(app, 40 - h, row, 40 + h, row, 14, 1, kDoubleBorder, 4, 0);
-  WriteInWindow(app, 1, 1, " " + std::string(text), 14, 1);
-  return w;
+// Waits one tick at a time until n ticks have passed or a key is waiting (the key stays).
+bool WaitForKeyUpTo(App& app, int n) {
+  uint32_t start = app.host.Ticks();
+  while (kit::TicksSince(app.host, start) < uint32_t(n)) {
+    if (app.keyboard.KeyPressed()) return true;
+    app.host.Idle();
+  }
+  return app.keyboard.KeyPressed();
 }
 
 void Step(App& app, int hz, int ms) {
@@ -115,6 +118,13 @@ void CursorUpBy(App& app, int n) {
   app.screen.SetCursorAbsolute(app.screen.CursorCol(), std::max(w.top, app.screen.CursorRow() - n));
 }
 
+kit::WindowId OpenNoticeBox(App& app, int row, std::string_view text) {
+  int h = int(text.size()) / 2 + 1;
+  kit::WindowId w = OpenWindow(app, 40 - h, row, 40 + h, row, 14, 1, kDoubleBorder, 4, 0);
+  WriteInWindow(app, 1, 1, " " + std::string(text), 14, 1);
+  return w;
+}
+
 kit::WindowId OpenWindow(App& app, int left, int top, int right, int bottom, int textFg, int textBg, int borderStyle,
                          int borderFg, int borderBg) {
   kit::WindowSpec layout;
@@ -189,8 +199,7 @@ void StatusMessage(App& app, std::string_view text, int ticks, bool tone) {
   WriteAt(app, app.scr.messageRow, 1, line, c.fg, c.bg);
   if (tone) WarningTone(app);
   app.keyboard.Flush();
-  uint32_t start = app.host.Ticks();
-  while (kit::TicksSince(app.host, start) < uint32_t(ticks) && !app.keyboard.KeyPressed()) app.host.Idle();
+  WaitForKeyUpTo(app, ticks);
   app.keyboard.Flush();
   PopCursorState(app);
   PopScreen(app);
@@ -201,8 +210,7 @@ void MessageBox(App& app, int row, std::string_view text, int ticks, bool chirp)
   CursorOff(app);
   kit::WindowId w = OpenNoticeBox(app, row, text);
   if (chirp) Chirp(app);
-  uint32_t start = app.host.Ticks();
-  while (kit::TicksSince(app.host, start) < uint32_t(ticks) && !app.keyboard.KeyPressed()) app.host.Idle();
+  WaitForKeyUpTo(app, ticks);
   CloseWindow(app, w);
   PopCursorState(app);
 }
@@ -226,8 +234,7 @@ void WindowMessage(App& app, int row, std::string_view text, int width, int tick
   if (ticks > 0) {
     if (row < 0) WriteInWindow(app, r + 1, 1, text::Centre("< Press Any Key to Continue > ", width), 0, 15);
     WarningTone(app);
-    uint32_t start = app.host.Ticks();
-    while (kit::TicksSince(app.host, start) < uint32_t(ticks) && !app.keyboard.KeyPressed()) app.host.Idle();
+    WaitForKeyUpTo(app, ticks);
     app.keyboard.Flush();
   }
   PopCursorState(app);
@@ -276,22 +283,12 @@ void QuietTone(App& app) {
 
 bool WaitTicksOrKey(App& app, int n) {
   app.keyboard.Flush();
-  uint32_t start = app.host.Ticks();
-  while (kit::TicksSince(app.host, start) < uint32_t(n)) {
-    if (app.keyboard.KeyPressed()) return true;
-    app.host.Idle();
-  }
-  return app.keyboard.KeyPressed();
+  return WaitForKeyUpTo(app, n);
 }
 
 bool EscapePressed(App& app) {
   while (app.keyboard.KeyPressed()) {
-    uint8_t c = app.keyboard.ReadKey();
-    if (c == 0) {
-      app.keyboard.ReadKey();  // the scan code of an extended key
-      continue;
-    }
-    if (c == 27) {
+    if (ReadWholeKey(app) == 27) {
       app.keyboard.Flush();
       return true;
     }

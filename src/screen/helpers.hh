@@ -35,6 +35,9 @@ kit::WindowId OpenWindow(App& app, int left, int top, int right, int bottom, int
                          int borderStyle, int borderFg, int borderBg);
 void TitleWindow(App& app, kit::WindowId w, std::string_view text, int fg, int bg, int place);
 void CloseWindow(App& app, kit::WindowId w);
+// The alert shape: one line on the given row centred on column 40, a blank before the text,
+// yellow on blue in a double red border.
+kit::WindowId OpenNoticeBox(App& app, int row, std::string_view text);
 constexpr int kSingleBorder = 0;
 constexpr int kDoubleBorder = 15;
 

@@ -122,6 +122,12 @@ uint8_t ExtendedKeyCode(uint8_t s) {
   }
 }
 
+uint8_t ReadWholeKey(App& app) {
+  uint8_t c = app.keyboard.ReadKey();
+  if (c == 0) app.keyboard.ReadKey();
+  return c;
+}
+
 uint8_t ReadMenuKey(App& app) {
   uint8_t c = app.keyboard.ReadKey();
   if (c != 0) return UpperKey(c);
@@ -153,9 +159,7 @@ TerminalKey ReadTerminalKey(App& app) {
 
 bool AskYes(App& app) {
   app.keyboard.Flush();
-  uint8_t c = app.keyboard.ReadKey();
-  if (c == 0) app.keyboard.ReadKey();  // an extended key is never Y
-  c = UpperKey(c);
+  uint8_t c = UpperKey(ReadWholeKey(app));  // an extended key gives 0, never Y
   app.lastKey = c;
   return c == 'Y';
 }

@@ -22,6 +22,8 @@ constexpr uint8_t Alt(char letter) { return uint8_t(128 + (letter - 'A')); }
 // Code for an extended key's scan code (0 when it has none); Alt-letters not included.
 uint8_t ExtendedKeyCode(uint8_t scanCode);
 
+// Reads one key; an extended key (its scan code read too) gives 0.
+uint8_t ReadWholeKey(App& app);
 uint8_t ReadMenuKey(App& app);
 uint8_t ReadFieldKey(App& app);
 struct TerminalKey {

@@ -5,10 +5,8 @@
 namespace quorel {
 
 void TerminalNotice(App& app, std::string_view text, int ticks) {
-  int half = int(text.size()) / 2 + 1;
   CursorOff(app);
-  kit::WindowId w = OpenWindow(app, 40 - half, 12, 40 + half, 12, 14, 1, kDoubleBorder, 4, 0);
-  WriteInWindow(app, 1, 1, " " + std::string(text), 14, 1);
+  kit::WindowId w = OpenNoticeBox(app, 12, text);
   WaitTicksOrKey(app, ticks);
   CloseWindow(app, w);  // gives back the cells, the text window and the cursor place
   CursorOn(app);
