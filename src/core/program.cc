@@ -72,9 +72,7 @@ void StartUp(App& app, const std::vector<std::string>& args, SavedDosScreen& dos
   app.setupDirty = false;
 
   for (;;) {
-    int32_t elapsed = SecondsSinceMidnight(app) - splashStart;
-    if (elapsed < 0) elapsed += 86400;
-    if (elapsed >= 6 || app.keyboard.KeyPressed()) break;
+    if (SecondsBetween(splashStart, SecondsSinceMidnight(app)) >= 6 || app.keyboard.KeyPressed()) break;
     app.host.Idle();
   }
   app.keyboard.Flush();

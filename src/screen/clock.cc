@@ -30,9 +30,13 @@ std::string TimeText(const kit::ClockTime& t) {
   return Two(h) + ":" + Two(t.minute) + ":" + Two(t.second) + (t.hour < 12 ? " AM" : " PM");
 }
 
-std::string ElapsedText(int32_t start, int32_t now) {
+int32_t SecondsBetween(int32_t start, int32_t now) {
   int32_t d = now - start;
-  if (d < 0) d += 86400;
+  return d < 0 ? d + 86400 : d;
+}
+
+std::string ElapsedText(int32_t start, int32_t now) {
+  int32_t d = SecondsBetween(start, now);
   std::string s = Two(d / 3600) + ":" + Two(d / 60 % 60) + ":" + Two(d % 60);
   return s.substr(0, 8);
 }
@@ -53,9 +57,7 @@ void IdleUntilNextSecond(App& app) {
 void IdleCheck(App& app) {
   FrameClock(app);
   if (app.setup.screenSaverSeconds <= 1) return;
-  int32_t idle = SecondsSinceMidnight(app) - app.lastKeyTime;
-  if (idle < 0) idle += 86400;
-  if (idle >= app.setup.screenSaverSeconds) {
+  if (SecondsBetween(app.lastKeyTime, SecondsSinceMidnight(app)) >= app.setup.screenSaverSeconds) {
     ScreenSaver(app);
     NoteKeyTime(app);
   }

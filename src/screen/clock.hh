@@ -9,6 +9,8 @@
 namespace quorel {
 
 int32_t SecondsSinceMidnight(App& app);
+// Seconds from start to now (both since midnight), corrected once for midnight.
+int32_t SecondsBetween(int32_t start, int32_t now);
 void NoteKeyTime(App& app);
 void FrameClock(App& app);
 void IdleCheck(App& app);
