@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/app.hh"
+#include "app/app.hh"
 #include "kit/kit.hh"
 #include "terminal/emulation.hh"
 #include "terminal/screen_writer.hh"

@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/modem_core.hh"
-#include "kit/modem_parser.hh"
+#include "modem/modem_core.hh"
+#include "modem/modem_parser.hh"
 
 namespace {
 
-struct QuietPhone : kit::ModemPhone {
+struct QuietPhone : modem::ModemPhone {
   void Dial(const std::string&) override {}
   bool Answer() override { return true; }
   void HangUp() override {}
@@ -23,11 +23,11 @@ struct QuietPhone : kit::ModemPhone {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<kit::AtCommand> commands;
-  kit::ParseAtCommands(std::string_view(reinterpret_cast<const char*>(data), size), &commands);
+  std::vector<modem::AtCommand> commands;
+  modem::ParseAtCommands(std::string_view(reinterpret_cast<const char*>(data), size), &commands);
 
   QuietPhone phone;
-  kit::ModemCore modem(phone);
+  modem::ModemCore modem(phone);
   int64_t now = 0;
   for (size_t i = 0; i < size; ++i) {
     uint8_t c = data[i];
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     modem.Tick(now);
     if (modem.TakesInput(now)) modem.FromTerminal(c, now);
     // The terminal reads what the modem says; it must never pile up without bound.
-    if (modem.Output().size() > 2 * kit::ModemCore::kOutputLimit + 4096) std::abort();
+    if (modem.Output().size() > 2 * modem::ModemCore::kOutputLimit + 4096) std::abort();
     modem.Output().clear();
   }
   return 0;

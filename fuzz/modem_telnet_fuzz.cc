@@ -6,21 +6,21 @@
 #include <cstdlib>
 #include <string>
 
-#include "kit/modem_telnet.hh"
+#include "modem/modem_telnet.hh"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  kit::TelnetState state;
+  modem::TelnetState state;
   std::string out, reply;
   // Split the input at a point it chooses, as reads would.
   size_t cut = size ? data[0] % (size + 1) : 0;
-  kit::TelnetReceive(state, data, cut, &out, &reply);
-  kit::TelnetReceive(state, data + cut, size - cut, &out, &reply);
+  modem::TelnetReceive(state, data, cut, &out, &reply);
+  modem::TelnetReceive(state, data + cut, size - cut, &out, &reply);
   if (out.size() > size || reply.size() % 3 != 0) std::abort();
   std::string escaped;
-  kit::TelnetEscape(data, size, &escaped);
-  kit::TelnetState back;
+  modem::TelnetEscape(data, size, &escaped);
+  modem::TelnetState back;
   std::string again, none;
-  kit::TelnetReceive(back, reinterpret_cast<const uint8_t*>(escaped.data()), escaped.size(), &again, &none);
+  modem::TelnetReceive(back, reinterpret_cast<const uint8_t*>(escaped.data()), escaped.size(), &again, &none);
   // Escaped data comes back as it was (a CR may lose the NUL behind it).
   std::string in(reinterpret_cast<const char*>(data), size);
   if (in.find('\r') == std::string::npos ? again != in : again.size() > size) std::abort();

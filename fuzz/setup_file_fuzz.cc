@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/app.hh"
+#include "app/app.hh"
 #include "core/setup_file.hh"
 #include "kit/kit.hh"
 

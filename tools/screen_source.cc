@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "kit/cp437.hh"
+#include "kit/display/cp437.hh"
 #include "utf8.hh"
 
 namespace tools {

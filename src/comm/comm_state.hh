@@ -6,10 +6,10 @@
 namespace quorel {
 
 struct ModemState {
-  bool PortReady = false;
-  bool ModemResetDone = false;
-  bool ModemSetupDone = false;
-  int16_t RedialTotal = 0;
+  bool portReady = false;
+  bool modemResetDone = false;
+  bool modemSetupDone = false;
+  int16_t redialTotal = 0;
 };
 
 }  // namespace quorel

@@ -9,8 +9,8 @@ namespace quorel {
 void DisconnectModem(App& app, bool showWindow) {
   PushCursorState(app);
   CursorOff(app);
-  if (!app.modem.PortReady) {
-    app.modem.PortReady = OpenPortForUse(app);
+  if (!app.modem.portReady) {
+    app.modem.portReady = OpenPortForUse(app);
     ApplyLineSettings(app, 0);
   }
   kit::WindowId w = -1;

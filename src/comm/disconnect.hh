@@ -1,7 +1,7 @@
 // Hanging the line up from the main menu, between redials, from the terminal and at exit.
 #pragma once
 
-#include "core/app.hh"
+#include "app/app.hh"
 
 namespace quorel {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "kit/serial.hh"
+#include "kit/serial/serial.hh"
 #include "screen/helpers.hh"
 #include "screen/keys.hh"
 
@@ -63,10 +63,10 @@ bool OpenPortForUse(App& app) {
   else if (code == kit::serial::kCannotOpen) alert = " Cannot Open Serial Port  ";
   if (alert) {
     AlertBox(app, 14, alert);
-    app.modem.PortReady = false;
+    app.modem.portReady = false;
     return false;
   }
-  app.modem.PortReady = true;
+  app.modem.portReady = true;
   return true;
 }
 
@@ -169,7 +169,7 @@ bool ResetModem(App& app, bool askUser, int row, int col) {
       break;
   }
   if (w >= 0) CloseWindow(app, w);
-  app.modem.ModemResetDone = ok;
+  app.modem.modemResetDone = ok;
   kit::WaitTicks(app.host, 2);
   DiscardInput(app);
   return ok;
@@ -197,7 +197,7 @@ bool SelectNumericResults(App& app) {
 
 bool SetupModem(App& app, int row, int col) {
   const CommSetup& s = app.setup;
-  app.modem.ModemSetupDone = false;
+  app.modem.modemSetupDone = false;
   kit::WindowId w = OpenWindow(app, col, row, col + 24, row + 1, 14, 0, kDoubleBorder, 4, 0);
   const Colours& hi = app.scr.colours.highlightColours;
   WriteInWindow(app, 1, 1, "    Setting Up Modem.    ", 14, 0);

@@ -13,9 +13,9 @@ void RunFileOptionsEntry(App&) {}
 
 void RunTerminalEntry(App& app) {
   if (!OpenPortForUse(app)) return;  // it has said why
-  app.modem.PortReady = true;
+  app.modem.portReady = true;
   ApplyLineSettings(app, 0);
-  if (!app.modem.ModemSetupDone && app.setup.autoModemSetup) app.modem.ModemSetupDone = SetupModem(app, 12, 30);
+  if (!app.modem.modemSetupDone && app.setup.autoModemSetup) app.modem.modemSetupDone = SetupModem(app, 12, 30);
   RunTerminal(app);
 }
 

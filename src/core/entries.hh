@@ -2,7 +2,7 @@
 // yet return at once.
 #pragma once
 
-#include "core/app.hh"
+#include "app/app.hh"
 
 namespace quorel {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/app.hh"
+#include "app/app.hh"
 
 namespace quorel {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app.hh"
+#include "app/app.hh"
 #include "core/program.hh"
 #include "kit/kit.hh"
 

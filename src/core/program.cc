@@ -9,6 +9,8 @@
 #include "screen/clock.hh"
 #include "screen/helpers.hh"
 #include "screen/text.hh"
+#include "kit/serial/serial_line.hh"
+#include "modem/modem_line.hh"
 
 namespace quorel {
 
@@ -87,7 +89,13 @@ void ShutDown(App& app, const SavedDosScreen& dos) {
   CursorOn(app);
 }
 
+void ConnectServices(App& app) {
+  app.saveSetup = SaveSetup;
+  kit::SetModemLineOpener(modem::OpenModemLine);
+}
+
 void RunQuorel(App& app, const std::vector<std::string>& args) {
+  ConnectServices(app);
   SavedDosScreen dos;
   StartUp(app, args, dos);
   RunMainMenu(app);

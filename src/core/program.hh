@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app.hh"
+#include "app/app.hh"
 
 namespace quorel {
 
@@ -13,6 +13,9 @@ struct SavedDosScreen {
   int col = 1, row = 1;
 };
 
+// Hands the core's set-up save and the built-in modem to the layers below, which cannot
+// reach them directly. RunQuorel does this first; tests that skip RunQuorel call it.
+void ConnectServices(App& app);
 // Start-up: returns after the title screen; a fault in the screen-image file ends the program.
 void StartUp(App& app, const std::vector<std::string>& args, SavedDosScreen& dos);
 void ShutDown(App& app, const SavedDosScreen& dos);

@@ -1,7 +1,7 @@
 // QUOREL.DAT: the set-up record between runs.
 #pragma once
 
-#include "core/app.hh"
+#include "app/app.hh"
 
 namespace quorel {
 

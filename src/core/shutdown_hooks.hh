@@ -1,7 +1,7 @@
 // Start-up and shut-down steps that belong to other subsystems.
 #pragma once
 
-#include "core/app.hh"
+#include "app/app.hh"
 
 namespace quorel {
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "kit/printer.hh"
-#include "kit/serial.hh"
-#include "kit/virtual_host.hh"
+#include "kit/printer/printer.hh"
+#include "kit/serial/serial.hh"
+#include "kit/host/virtual_host.hh"
 
 namespace kit {
 

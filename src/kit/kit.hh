@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "kit/host.hh"
-#include "kit/keyboard.hh"
-#include "kit/screen.hh"
-#include "kit/sound.hh"
+#include "kit/host/host.hh"
+#include "kit/input/keyboard.hh"
+#include "kit/screen/screen.hh"
+#include "kit/sound/sound.hh"
 
 namespace kit {
 
@@ -60,7 +60,7 @@ class HeadlessKit : public Kit {
   // Keys typed after the given delay (virtual ms from now); text is typed one character at a time.
   void Type(const std::string& text, int64_t afterMs = 0);
   void Keys(const std::vector<KeyEvent>& keys, int64_t afterMs = 0);
-  // The screen as 25 lines of text (CP437 bytes as they are).
+  // One screen row (1..25) as text, CP437 bytes as they are.
   std::string Row(int row) const;
   std::string Text(int col, int row, int len) const;
 };

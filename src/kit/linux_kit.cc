@@ -9,12 +9,12 @@
 #include <clocale>
 #include <cstdio>
 
-#include "kit/curses_display.hh"
+#include "kit/display/curses_display.hh"
 #include "kit/kit.hh"
-#include "kit/linux_host.hh"
-#include "kit/printer.hh"
-#include "kit/serial.hh"
-#include "kit/term_signals.hh"
+#include "kit/host/linux_host.hh"
+#include "kit/printer/printer.hh"
+#include "kit/serial/serial.hh"
+#include "kit/host/term_signals.hh"
 
 namespace kit {
 

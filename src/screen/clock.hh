@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/app.hh"
+#include "app/app.hh"
 
 namespace quorel {
 

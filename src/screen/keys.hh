@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/app.hh"
+#include "app/app.hh"
 
 namespace quorel {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kit/screen.hh"
+#include "kit/screen/screen.hh"
 
 namespace quorel {
 

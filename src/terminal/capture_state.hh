@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "kit/dosfs.hh"
-#include "kit/printer.hh"
+#include "kit/files/dosfs.hh"
+#include "kit/printer/printer.hh"
 
 namespace quorel {
 

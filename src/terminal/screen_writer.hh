@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/app.hh"
+#include "app/app.hh"
 
 namespace quorel {
 

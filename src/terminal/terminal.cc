@@ -7,8 +7,7 @@
 
 #include <string>
 
-#include "core/setup_file.hh"
-#include "kit/serial.hh"
+#include "kit/serial/serial.hh"
 #include "screen/clock.hh"
 #include "screen/helpers.hh"
 #include "screen/keys.hh"
@@ -71,7 +70,7 @@ void LeaveTerminal(App& app) {
   TerminalState& t = app.terminal;
   FlushCapture(app);
   if (app.setupDirty) {
-    SaveSetup(app);
+    if (app.saveSetup) app.saveSetup(app);
     app.setupDirty = false;
   }
   t.terminalCursor = CursorPos{CursorColInArea(app), CursorRowInArea(app)};
@@ -135,7 +134,7 @@ void RunTerminal(App& app) {
     bool busy = false;
     if (app.keyboard.KeyPressed()) {
       busy = true;
-      if (!DispatchTerminalKey(app, ReadTermKey(app))) break;
+      if (!DispatchTerminalKey(app, ReadSessionKey(app))) break;
     }
     bool received = Receive(app, buffer.data(), reply);
     busy |= received;

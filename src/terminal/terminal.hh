@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "core/app.hh"
+#include "app/app.hh"
 
 namespace quorel {
 

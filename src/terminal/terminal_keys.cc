@@ -4,7 +4,7 @@
 
 #include "comm/disconnect.hh"
 #include "comm/modem.hh"
-#include "kit/serial.hh"
+#include "kit/serial/serial.hh"
 #include "screen/helpers.hh"
 #include "screen/keys.hh"
 #include "screen/text.hh"
@@ -60,7 +60,7 @@ void ToggleModemDuplex(App& app) {
 }
 
 // The key pressed in the help window, for the loop to act on.
-TermKey HelpWindow(App& app) {
+SessionKey HelpWindow(App& app) {
   static const char* const kLines[] = {
       "Alt-B  Send (B)reak character sequence",
       "Alt-C  (C)lose Log File",
@@ -91,7 +91,7 @@ TermKey HelpWindow(App& app) {
     ++row;
   }
   WriteInWindow(app, 18, 10, "< Press Any Key to Continue >", 15, 1);
-  TermKey k = ReadTermKey(app);
+  SessionKey k = ReadSessionKey(app);
   app.keyboard.Flush();
   CloseWindow(app, w);
   PopCursorState(app);
@@ -108,7 +108,7 @@ bool RedispatchedFromHelp(uint16_t code) {
 
 // Keys with no command of their own: the cursor keys go out as the remote screen expects
 // them; other extended keys (function keys, unused Alt combinations) are not sent.
-void SendExtendedKey(App& app, const TermKey& k) {
+void SendExtendedKey(App& app, const SessionKey& k) {
   if (app.setup.emulationIndex != kEmulationANSI && app.setup.emulationIndex != kEmulationVT100) return;
   char final = 0;
   switch (k.code) {
@@ -131,7 +131,7 @@ void SendTyped(App& app, uint8_t ch) {
 
 }  // namespace
 
-TermKey ReadTermKey(App& app) {
+SessionKey ReadSessionKey(App& app) {
   TerminalKey k = ReadTerminalKey(app);
   bool alt = app.keyboard.AltHeld();
   // An ordinary key reads with code and character alike; an extended one never does,
@@ -140,10 +140,10 @@ TermKey ReadTermKey(App& app) {
   // such a key gets no code at all.
   bool extended = alt || k.code != k.ch;
   uint16_t code = alt && k.code == k.ch ? 0 : k.code;
-  return TermKey{k.ch, code, extended};
+  return SessionKey{k.ch, code, extended};
 }
 
-bool DispatchTerminalKey(App& app, const TermKey& k) {
+bool DispatchTerminalKey(App& app, const SessionKey& k) {
   // Typed characters above 127 (CP437 letters) are text, never commands.
   if (!k.extended) {
     SendTyped(app, k.ch);
@@ -159,7 +159,7 @@ bool DispatchTerminalKey(App& app, const TermKey& k) {
                      kNoticeTicks);
       break;
     case key::Alt('H'): {
-      TermKey next = HelpWindow(app);
+      SessionKey next = HelpWindow(app);
       if (next.extended && RedispatchedFromHelp(next.code)) return DispatchTerminalKey(app, next);
       break;
     }

@@ -10,7 +10,7 @@
 namespace quorel {
 
 struct TerminalState {
-  bool localEcho = false;  // set from the set-up on every entry
+  bool localEcho = false;  // Alt-E toggles it; each entry sets it from terminalEcho when that is 0 or 1
   bool lfAfterCr = true;
   bool modemHalfDuplex = false;
   std::vector<uint8_t> terminalScreen;

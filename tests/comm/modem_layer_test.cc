@@ -14,8 +14,8 @@
 #include "comm/disconnect.hh"
 #include "comm/modem.hh"
 #include "comm/scripted_modem.hh"
-#include "kit/serial.hh"
-#include "kit/serial_lock.hh"
+#include "kit/serial/serial.hh"
+#include "kit/serial/serial_lock.hh"
 #include "screen/helpers.hh"
 #include "screen/text.hh"
 #include "support/headless_app.hh"
@@ -74,10 +74,10 @@ TEST_F(ModemLayerTest, SetupSendsTheUsersRegistersInOneOrTwoCommands) {
     app.setup.portNumber = 2;
     c.change(app.setup);
     modem.heard.clear();
-    app.modem.ModemSetupDone = true;
+    app.modem.modemSetupDone = true;
     EXPECT_TRUE(SetupModem(app, 13, 28));
     EXPECT_EQ(modem.heard, c.sent);
-    EXPECT_FALSE(app.modem.ModemSetupDone) << "cleared; the caller stores the result";
+    EXPECT_FALSE(app.modem.modemSetupDone) << "cleared; the caller stores the result";
   }
 }
 
@@ -119,7 +119,7 @@ TEST_F(ModemLayerTest, ResetAcceptsAnAnswerInWordsButNumericResultsDoNot) {
   modem.answers["ATZ"] = "\r\nOK\r\n";
   app.terminal.modemHalfDuplex = true;
   EXPECT_TRUE(ResetModem(app, false, 16, 24));
-  EXPECT_TRUE(app.modem.ModemResetDone);
+  EXPECT_TRUE(app.modem.modemResetDone);
   EXPECT_FALSE(app.terminal.modemHalfDuplex);
 
   modem.answers["ATV0X4"] = "\r\nOK\r\n";
@@ -129,7 +129,7 @@ TEST_F(ModemLayerTest, ResetAcceptsAnAnswerInWordsButNumericResultsDoNot) {
   EXPECT_FALSE(SelectNumericResults(app));
   EXPECT_EQ(modem.heard, "ATV0X4\rATV0X4\r") << "two attempts, then the question";
   EXPECT_TRUE(window.Saw("     Modem Does Not Respond       "));
-  EXPECT_TRUE(app.modem.ModemResetDone) << "not touched";
+  EXPECT_TRUE(app.modem.modemResetDone) << "not touched";
 
   modem.answers["ATV0X4"] = "0\r";
   EXPECT_TRUE(SelectNumericResults(app));
@@ -143,7 +143,7 @@ TEST_F(ModemLayerTest, ResetAsksToRetryAndRetriesOnR) {
   h.kit.Keys({Plain('r')}, 10000);
   h.kit.Keys({Plain('x')}, 25000);
   EXPECT_FALSE(ResetModem(app, true, 16, 24));
-  EXPECT_FALSE(app.modem.ModemResetDone);
+  EXPECT_FALSE(app.modem.modemResetDone);
   EXPECT_EQ(modem.heard, "ATZ\r\r\rATZ\rATZ\r\r\rATZ\r") << "two rounds of two attempts, CRs between";
   EXPECT_TRUE(rows.Saw("  Press \"R\" to Retry Modem Reset. "));
   EXPECT_EQ(h.Text(24, 16, 34), std::string(34, ' ')) << "the window is gone";
@@ -212,7 +212,7 @@ TEST_F(ModemLayerTest, DisconnectShowsTheOutcome) {
     RowWatch row(h.kit, 13, 21, 39);
     std::string before = h.Row(13);
     DisconnectModem(app, true);
-    EXPECT_TRUE(app.modem.PortReady) << "the port was opened for it";
+    EXPECT_TRUE(app.modem.portReady) << "the port was opened for it";
     EXPECT_TRUE(row.Saw(" Disconnecting Modem. Please Standby ! "));
     EXPECT_TRUE(row.Saw("        < Modem Disconnected >         "));
     EXPECT_EQ(h.Row(13), before);
@@ -252,7 +252,7 @@ TEST_F(ModemLayerTest, OpenFailuresShowTheirAlerts) {
     app.setup.portNumber = int16_t(c.port);
     RowWatch row(h.kit, 14);
     EXPECT_FALSE(OpenPortForUse(app));
-    EXPECT_FALSE(app.modem.PortReady);
+    EXPECT_FALSE(app.modem.portReady);
     EXPECT_TRUE(row.Saw(c.text));
   }
 }

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/virtual_host.hh"
+#include "kit/host/virtual_host.hh"
 #include "support/env_var.hh"
 
 namespace comm_test {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "core/setup.hh"
+#include "app/setup.hh"
 #include "core/setup_file.hh"
 #include "support/headless_app.hh"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "kit/cp437.hh"
+#include "kit/display/cp437.hh"
 
 namespace {
 

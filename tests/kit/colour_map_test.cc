@@ -1,4 +1,4 @@
-#include "kit/colour_map.hh"
+#include "kit/display/colour_map.hh"
 
 #include <gtest/gtest.h>
 

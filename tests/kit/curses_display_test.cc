@@ -1,5 +1,5 @@
 // The curses display on a real pty, read back through libvterm.
-#include "kit/curses_display.hh"
+#include "kit/display/curses_display.hh"
 
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "kit/dosfs.hh"
+#include "kit/files/dosfs.hh"
 #include "support/paths.hh"
 
 namespace dos = kit::dos;

@@ -1,4 +1,4 @@
-#include "kit/key_decoder.hh"
+#include "kit/input/key_decoder.hh"
 
 #include <gtest/gtest.h>
 

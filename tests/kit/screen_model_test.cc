@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kit/screen.hh"
+#include "kit/screen/screen.hh"
 
 using kit::Attr;
 using kit::Rect;

@@ -20,10 +20,12 @@
 #include <gtest/gtest.h>
 
 #include "kit/kit.hh"
-#include "kit/serial.hh"
-#include "kit/serial_lock.hh"
-#include "kit/serial_termios.hh"
-#include "kit/virtual_host.hh"
+#include "kit/serial/serial.hh"
+#include "kit/serial/serial_lock.hh"
+#include "kit/serial/serial_termios.hh"
+#include "kit/host/virtual_host.hh"
+#include "kit/serial/serial_line.hh"
+#include "modem/modem_line.hh"
 #include "support/env_var.hh"
 #include "support/paths.hh"
 
@@ -390,6 +392,7 @@ TEST_F(SerialPortTest, AVanishedDeviceIsALineErrorAndIsNoLongerPolled) {
 // A burst typed while the modem is still answering a command waits in a full ring, not lost.
 TEST(SerialModemTest, ABurstIntoAFullRingIsQueuedNotLost) {
   EnvVar com1("QUOREL_COM1", "modem");
+  kit::SetModemLineOpener(modem::OpenModemLine);
   kit::HeadlessKit k;
   kit::SerialKit& serial = k.serial();
   ASSERT_EQ(serial.OpenPort(1, 1000, 4, 0, 0), ks::kOk);

@@ -3,15 +3,16 @@
 
 #include <string>
 
-#include "core/app.hh"
+#include "app/app.hh"
+#include "core/program.hh"
 #include "kit/kit.hh"
-#include "kit/virtual_host.hh"
+#include "kit/host/virtual_host.hh"
 #include "support/paths.hh"
 
 namespace testing_support {
 
 struct HeadlessApp {
-  explicit HeadlessApp(kit::ClockTime start = kit::ClockTime{1990, 7, 3, 10, 0, 0, 0}) : kit(start), app(kit) {}
+  explicit HeadlessApp(kit::ClockTime start = kit::ClockTime{1990, 7, 3, 10, 0, 0, 0}) : kit(start), app(kit) { quorel::ConnectServices(app); }
   ScratchDir dir;
   kit::HeadlessKit kit;
   quorel::App app;

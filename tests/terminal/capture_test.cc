@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/printer.hh"
+#include "kit/printer/printer.hh"
 #include "screen/helpers.hh"
 #include "support/headless_app.hh"
 #include "terminal/capture.hh"

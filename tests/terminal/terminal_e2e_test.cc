@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/setup.hh"
+#include "app/setup.hh"
 #include "support/paths.hh"
 #include "support/pty_screen.hh"
 #include "terminal/far_end.hh"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/setup_file.hh"
-#include "kit/serial.hh"
+#include "kit/serial/serial.hh"
 #include "screen/helpers.hh"
 #include "support/headless_app.hh"
 #include "terminal/far_end.hh"

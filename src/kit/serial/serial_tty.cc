@@ -1,0 +1,223 @@
+// A tty device as a serial line: opened non-blocking and exclusively (UUCP lock and
+// TIOCEXCL), switched to raw mode, and given back its own settings when it closes, also
+// when the program ends without closing it.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "kit/serial/serial_line.hh"
+#include "kit/serial/serial_lock.hh"
+#include "kit/serial/serial_marks.hh"
+#include "kit/serial/serial_termios.hh"
+
+namespace kit {
+
+namespace {
+
+class TtyLine;
+
+// Open devices, so that their settings are restored at exit even when no destructor runs.
+std::vector<TtyLine*>& OpenLines() {
+  static std::vector<TtyLine*> lines;
+  return lines;
+}
+
+class TtyLine : public SerialLine {
+ public:
+  ~TtyLine() override;
+  int Open(const std::string& path, std::string* error);
+  void Restore();
+
+  int Fd() const override { return lost_ ? -1 : fd_; }
+  short Wanted(ByteRing& rx, ByteRing& tx, uint16_t&) override {
+    if (lost_) return 0;
+    // Reading only when Pump would read: a ready descriptor it leaves alone would spin poll.
+    return short((ReadRoom(rx) > 0 ? POLLIN : 0) | (tx.Empty() ? 0 : POLLOUT));
+  }
+  void Pump(ByteRing& rx, ByteRing& tx, uint16_t& status) override;
+  void Ready(short revents, ByteRing& rx, ByteRing& tx, uint16_t& status) override {
+    Pump(rx, tx, status);
+    // A descriptor that reports trouble but gives no error on read must not be polled again.
+    if (!lost_ && (revents & (POLLHUP | POLLERR | POLLNVAL))) Lose("the device hung up", status);
+  }
+  bool Lost() const override { return lost_; }
+  std::string Error() const override { return error_; }
+  LineParameters Apply(const LineParameters& p) override;
+  LineParameters Current() override;
+  uint8_t ModemBits() override;
+  int Unsent() override;
+  void SetBreak(bool on) override {
+    if (!lost_) ioctl(fd_, on ? TIOCSBRK : TIOCCBRK);
+  }
+  void FlushInput() override {
+    if (!lost_) tcflush(fd_, TCIFLUSH);
+    marks_ = MarkState{};
+  }
+  void FlushOutput() override {
+    if (!lost_) tcflush(fd_, TCOFLUSH);
+  }
+
+ private:
+  // What may be read into rx: one byte of room is kept for an FF that a split mark may give back.
+  size_t ReadRoom(const ByteRing& rx) const {
+    size_t room = rx.Space();
+    return marks_.step == MarkState::kEscape && room > 0 ? room - 1 : room;
+  }
+  void Lose(const std::string& why, uint16_t& status) {
+    lost_ = true;
+    error_ = why;
+    status |= serial::kLost;
+  }
+  int fd_ = -1;
+  bool lost_ = false;
+  std::string error_;
+  termios original_{};
+  LineParameters switches_;
+  MarkState marks_;
+  UucpLock lock_;
+};
+
+void RestoreAllAtExit() {
+  for (TtyLine* l : OpenLines()) l->Restore();
+}
+
+void Register(TtyLine* l) {
+  static bool hooked = false;
+  if (!hooked) {
+    std::atexit(RestoreAllAtExit);
+    hooked = true;
+  }
+  OpenLines().push_back(l);
+}
+
+void Unregister(TtyLine* l) {
+  auto& v = OpenLines();
+  v.erase(std::remove(v.begin(), v.end(), l), v.end());
+}
+
+int TtyLine::Open(const std::string& path, std::string* error) {
+  int code = lock_.Acquire(path, error);
+  if (code != serial::kOk) return code;
+  fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) {
+    int e = errno;
+    *error = path + ": " + std::strerror(e);
+    lock_.Release();
+    bool missing = e == ENOENT || e == ENODEV || e == ENXIO || e == ENOTDIR;
+    return missing ? serial::kInvalidPort : serial::kCannotOpen;
+  }
+  if (!isatty(fd_) || tcgetattr(fd_, &original_) != 0) {
+    *error = path + ": not a serial device";
+    close(fd_);
+    fd_ = -1;
+    lock_.Release();
+    return serial::kInvalidPort;
+  }
+  ioctl(fd_, TIOCEXCL);
+  Register(this);
+  Apply(LineParameters{});
+  return serial::kOk;
+}
+
+void TtyLine::Restore() {
+  if (fd_ < 0) return;
+  tcsetattr(fd_, TCSANOW, &original_);
+  ioctl(fd_, TIOCNXCL);
+  lock_.Release();
+}
+
+TtyLine::~TtyLine() {
+  if (fd_ < 0) return;
+  Unregister(this);
+  Restore();
+  close(fd_);
+}
+
+void TtyLine::Pump(ByteRing& rx, ByteRing& tx, uint16_t& status) {
+  if (lost_) return;
+  while (!tx.Empty()) {
+    auto [p, n] = tx.Front();
+    ssize_t w = write(fd_, p, n);
+    if (w > 0) {
+      tx.Drop(size_t(w));
+      continue;
+    }
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno == EAGAIN) break;
+    Lose(std::string("write: ") + std::strerror(w < 0 ? errno : EIO), status);
+    return;
+  }
+  uint8_t raw[512], out[sizeof raw + 1];
+  for (;;) {
+    size_t want = std::min(ReadRoom(rx), sizeof raw);
+    if (want == 0) return;
+    ssize_t r = read(fd_, raw, want);
+    if (r > 0) {
+      size_t n = Unmark(marks_, raw, size_t(r), out, &status);
+      if (rx.Put(out, n) < n) status |= serial::kOverflow;
+      if (size_t(r) < want) return;
+      continue;
+    }
+    if (r == 0) {
+      Lose("the device hung up", status);
+      return;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) Lose(std::string("read: ") + std::strerror(errno), status);
+    return;
+  }
+}
+
+LineParameters TtyLine::Apply(const LineParameters& p) {
+  switches_ = p;
+  termios t{};
+  if (!lost_ && tcgetattr(fd_, &t) == 0 && ToTermios(p, &t))
+    while (tcsetattr(fd_, TCSANOW, &t) != 0 && errno == EINTR) {
+    }
+  return Current();
+}
+
+LineParameters TtyLine::Current() {
+  termios t{};
+  if (lost_ || tcgetattr(fd_, &t) != 0) return switches_;
+  LineParameters p = FromTermios(t);
+  p.switch7 = switches_.switch7;
+  p.switch8 = switches_.switch8;
+  return p;
+}
+
+uint8_t TtyLine::ModemBits() {
+  int bits = 0;
+  if (lost_ || ioctl(fd_, TIOCMGET, &bits) != 0) return 0;
+  uint8_t m = 0;
+  if (bits & TIOCM_CAR) m |= serial::kCarrier;
+  if (bits & TIOCM_RNG) m |= serial::kRingIndicator;
+  if (bits & TIOCM_DSR) m |= serial::kDataSetReady;
+  if (bits & TIOCM_CTS) m |= serial::kClearToSend;
+  return m;
+}
+
+int TtyLine::Unsent() {
+  int n = 0;
+  if (lost_ || ioctl(fd_, TIOCOUTQ, &n) != 0) return 0;
+  return n;
+}
+
+}  // namespace
+
+std::unique_ptr<SerialLine> OpenTtyLine(const std::string& path, int* code, std::string* error) {
+  auto line = std::make_unique<TtyLine>();
+  *code = line->Open(path, error);
+  if (*code != serial::kOk) return nullptr;
+  return line;
+}
+
+}  // namespace kit

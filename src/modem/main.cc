@@ -1,0 +1,155 @@
+// quorel-modem: the virtual modem on a pseudo-terminal, for programs that want a serial
+// device. "--link PATH" puts a symlink to the terminal end at PATH; the modem then serves
+// until SIGTERM (or SIGINT, SIGHUP) and removes the link again. One poll() loop.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "modem/modem_virtual.hh"
+#include "kit/serial/serial_ring.hh"
+
+namespace {
+
+int64_t NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+int SpeedOf(speed_t s) {
+  switch (s) {
+    case B110: return 110;
+    case B150: return 150;
+    case B300: return 300;
+    case B600: return 600;
+    case B1200: return 1200;
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    default: return 2400;
+  }
+}
+
+int Fail(const std::string& what) {
+  std::fprintf(stderr, "quorel-modem: %s: %s\n", what.c_str(), std::strerror(errno));
+  return 1;
+}
+
+// Reads what the terminal wrote; false when the pty failed.
+bool ReadTerminal(int master, kit::ByteRing& in) {
+  while (in.Space() > 0) {
+    auto [dst, room] = in.Back();
+    ssize_t r = read(master, dst, room);
+    if (r > 0) {
+      in.Commit(size_t(r));
+      continue;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    return r < 0 && errno == EAGAIN;
+  }
+  return true;
+}
+
+bool WriteTerminal(int master, kit::ByteRing& out) {
+  while (!out.Empty()) {
+    auto [src, len] = out.Front();
+    ssize_t w = write(master, src, len);
+    if (w > 0) {
+      out.Drop(size_t(w));
+      continue;
+    }
+    if (w < 0 && errno == EINTR) continue;
+    return w < 0 && errno == EAGAIN;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3 || std::strcmp(argv[1], "--link") != 0) {
+    std::fprintf(stderr, "usage: quorel-modem --link PATH\n");
+    return 2;
+  }
+  std::string link = argv[2];
+
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return Fail("pty");
+  std::string slaveName = ptsname(master);
+  // Holding the terminal end open keeps the pty alive between the programs that use it.
+  int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) return Fail(slaveName);
+  termios t;
+  tcgetattr(slave, &t);
+  cfmakeraw(&t);
+  tcsetattr(slave, TCSANOW, &t);
+
+  struct stat st;
+  if (lstat(link.c_str(), &st) == 0) {
+    if (!S_ISLNK(st.st_mode)) {
+      std::fprintf(stderr, "quorel-modem: %s exists and is not a symlink\n", link.c_str());
+      return 1;
+    }
+    unlink(link.c_str());
+  }
+  if (symlink(slaveName.c_str(), link.c_str()) != 0) return Fail(link);
+
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGHUP);
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  int sigfd = signalfd(-1, &stop, SFD_CLOEXEC);
+  signal(SIGPIPE, SIG_IGN);
+
+  modem::VirtualModem modem;
+  if (!modem.ListenError().empty()) std::fprintf(stderr, "quorel-modem: %s\n", modem.ListenError().c_str());
+  kit::ByteRing fromTerminal(4096), toTerminal(4096);
+  int status = 0;
+  for (;;) {
+    if (!ReadTerminal(master, fromTerminal) || !WriteTerminal(master, toTerminal)) {
+      status = Fail("pty");
+      break;
+    }
+    // The speed the program set on its end decides the CONNECT code.
+    termios cur;
+    if (tcgetattr(master, &cur) == 0) modem.SetTerminalSpeed(SpeedOf(cfgetospeed(&cur)));
+    int64_t now = NowMs();
+    modem.Run(now, fromTerminal, toTerminal);
+    if (!WriteTerminal(master, toTerminal)) {
+      status = Fail("pty");
+      break;
+    }
+
+    pollfd fds[3] = {{master, short((fromTerminal.Space() ? POLLIN : 0) | (toTerminal.Empty() ? 0 : POLLOUT)), 0},
+                     {modem.PollFd(), POLLIN, 0},
+                     {sigfd, POLLIN, 0}};
+    int64_t wake = modem.NextWake(now);
+    int timeout = wake < 0 ? -1 : int(wake > now ? wake - now : 0);
+    if (poll(fds, 3, timeout) < 0 && errno != EINTR) {
+      status = Fail("poll");
+      break;
+    }
+    if (fds[2].revents) break;
+  }
+  char target[4096];
+  ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+  if (n > 0 && std::string(target, size_t(n)) == slaveName) unlink(link.c_str());
+  close(slave);
+  close(master);
+  return status;
+}
