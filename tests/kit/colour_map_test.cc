@@ -17,31 +17,43 @@ TEST(ColourMap, PcOrderIsBgrAnsiIsRgb) {
 }
 
 TEST(ColourMap, StylesByDepth) {
+  using D = ColourDepth;
   struct Case {
     uint8_t attr;
     ColourDepth depth;
     CellStyle style;
   };
+  // Bit 7 never blinks: it is the bright half of the background.
   const Case cases[] = {
-      {0x1E, ColourDepth::k256, {227, 19}},
-      {0x9E, ColourDepth::k256, {227, 19, false, true}},    // blink: background from 3 bits
-      {0xE1, ColourDepth::k256, {19, 130, false, true}},    // brown background under blink
-      {0x1E, ColourDepth::k16, {11, 4}},
-      {0x1E, ColourDepth::k8, {3, 4, true}},                // bright foreground as bold
-      {0x46, ColourDepth::k8, {3, 1}},
-      {0x07, ColourDepth::kNone, {}},
-      {0x0F, ColourDepth::kNone, {-1, -1, true}},
-      {0x70, ColourDepth::kNone, {-1, -1, false, false, true}},
-      {0x30, ColourDepth::kNone, {-1, -1, false, false, true}},
-      {0x1E, ColourDepth::kNone, {-1, -1, true}},
-      {0x01, ColourDepth::kNone, {-1, -1, false, false, false, true}},
-      {0x00, ColourDepth::kNone, {-1, -1, false, false, false, false, true}},
-      {0xF0, ColourDepth::kNone, {-1, -1, false, true, true}},
+      {0x1E, D::k256, {.fg = 227, .bg = 19}},
+      {0xF0, D::k256, {.fg = 16, .bg = 231}},  // the selection bar: black on bright white
+      {0x9E, D::k256, {.fg = 227, .bg = 63}},  // yellow on bright blue
+      {0xE1, D::k256, {.fg = 19, .bg = 227}},  // blue on yellow, not on brown
+      {0x61, D::k256, {.fg = 19, .bg = 130}},  // brown stays brown without the bit
+      {0x1E, D::k16, {.fg = 11, .bg = 4}},
+      {0xF0, D::k16, {.fg = 0, .bg = 15}},
+      {0xC7, D::k16, {.fg = 7, .bg = 9}},      // bright red background is ANSI 9
+      {0x1E, D::k8, {.fg = 3, .bg = 4, .bold = true}},  // bright foreground as bold
+      {0x46, D::k8, {.fg = 3, .bg = 1}},
+      {0xF0, D::k8, {.fg = 0, .bg = 7}},       // bright background as its plain colour
+      {0x9E, D::k8, {.fg = 3, .bg = 4, .bold = true}},
+      {0xF7, D::k8, {.fg = 7, .bg = 7, .bold = true}},  // 7 on 15 stays readable
+      {0x07, D::kNone, {}},
+      {0x0F, D::kNone, {.bold = true}},
+      {0x70, D::kNone, {.reverse = true}},
+      {0xF0, D::kNone, {.reverse = true}},
+      {0x30, D::kNone, {.reverse = true}},
+      {0x1E, D::kNone, {.bold = true}},
+      {0x01, D::kNone, {.underline = true}},
+      {0x00, D::kNone, {.hidden = true}},
+      {0xFF, D::kNone, {.hidden = true}},
+      {0x8F, D::kNone, {.bold = true}},        // white on dark grey: the lighter one is the text
   };
   for (const Case& c : cases) {
     CellStyle s = StyleOf(c.attr, c.depth);
     EXPECT_EQ(s, c.style) << "attr " << int(c.attr) << " depth " << int(c.depth) << ": fg " << s.fg << " bg " << s.bg
-                          << " bold " << s.bold << " blink " << s.blink << " reverse " << s.reverse;
+                          << " bold " << s.bold << " reverse " << s.reverse << " underline " << s.underline
+                          << " hidden " << s.hidden;
   }
 }
 

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <cstring>
 
+#include "support/paths.hh"
 #include "support/pty_screen.hh"
 
 namespace kit {
@@ -87,7 +90,8 @@ std::string Cells(const testing_support::VtScreen& vt, int col, int row, int n) 
   return s;
 }
 
-// Blue screen, a double-bordered yellow-on-blue window with brown text, a blinking smiley.
+// Blue screen, a double-bordered yellow-on-blue window with brown text, a smiley with the
+// blink bit and a selection bar (0 on 15).
 void DrawModel(TextScreen& s) {
   s.ClearScreen(Attr(7, 1));
   WindowSpec w;
@@ -98,6 +102,7 @@ void DrawModel(TextScreen& s) {
   s.ShowWindow(w);
   s.WriteInWindow(1, 1, "Hi", Attr(6, 0));
   s.Set(1, 25, Cell{0x01, 0x9E});
+  s.WriteScreen(60, 25, "Bar", 0xF0, WriteMode::kBoth);
   s.SetCursorShape(CursorShape{0, 7});
   s.SetCursorVisible(true);
   s.SetCursorAbsolute(12, 6);
@@ -125,8 +130,11 @@ TEST(CursesDisplay, DrawsGlyphsColoursAndCursorOn256Colours) {
   EXPECT_EQ(vt.CellBg(12, 5), 124);  // the window's red interior
   EXPECT_EQ(vt.CellBg(50, 1), 19);
   EXPECT_EQ(vt.Cell(1, 25), "\u263A");
-  EXPECT_TRUE(vt.CellBlink(1, 25));
-  EXPECT_EQ(vt.CellBg(1, 25), 19);
+  EXPECT_FALSE(vt.CellBlink(1, 25));  // the blink bit is a bright background
+  EXPECT_EQ(vt.CellBg(1, 25), 63);
+  EXPECT_EQ(vt.CellFg(60, 25), 16);
+  EXPECT_EQ(vt.CellBg(60, 25), 231);
+  EXPECT_FALSE(vt.CellBlink(60, 25));
   EXPECT_EQ(vt.CursorRow(), 6);
   EXPECT_EQ(vt.CursorCol(), 12);
   EXPECT_TRUE(vt.CursorVisible());
@@ -193,6 +201,47 @@ TEST(CursesDisplay, SmallTerminalShowsNoticeUntilEnlarged) {
   EXPECT_EQ(t.vt().Text().find(CursesDisplay::kEnlargeNotice), std::string::npos) << t.vt().Text();
   EXPECT_EQ(Cells(t.vt(), 10, 5, 2), "Hi");
   EXPECT_EQ(t.vt().Cell(9, 4), "\u2554");
+}
+
+TEST(CursesDisplay, AltSendsEscapeWhileOpenAndIsPutBackAtClose) {
+  DisplayOnPty t("xterm-256color", "C.UTF-8");
+  ASSERT_TRUE(t.ok()) << t.error_;
+  // Save (XTSAVE), then set both modes.
+  EXPECT_NE(t.Sync().find("\x1b[?1036;1039s\x1b[?1036h\x1b[?1039h"), std::string::npos);
+  // What a fatal signal writes puts them back too.
+  const std::string& leave = t.display().LeaveBytes();
+  EXPECT_EQ(leave.substr(leave.size() - std::strlen(CursesDisplay::kAltModesBack)), CursesDisplay::kAltModesBack);
+  TextScreen s;
+  DrawModel(s);
+  t.display().Present(s);
+  EXPECT_EQ(t.Sync().find("\x1b[?1036;1039r"), std::string::npos);
+  t.display().Close();
+  EXPECT_NE(t.Sync().find("\x1b[?1036;1039r"), std::string::npos);  // XTRESTORE
+}
+
+// The real program: the modes are set at start and put back however it ends.
+TEST(CursesDisplay, ProgramPutsAltModesBackOnEveryEnding) {
+  rlimit noCore{0, 0};
+  getrlimit(RLIMIT_CORE, &noCore);
+  noCore.rlim_cur = 0;
+  setrlimit(RLIMIT_CORE, &noCore);  // the fatal case must not leave a core file
+  const std::string set = "\x1b[?1036;1039s\x1b[?1036h\x1b[?1039h", back = "\x1b[?1036;1039r";
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+    testing_support::ScratchDir dir;
+    testing_support::PtyScreen p;
+    ASSERT_TRUE(p.Start({testing_support::BuildDir() + "/quorel"}, {"QUOREL_HOME=" + testing_support::ShareDir()},
+                        dir.path()));
+    ASSERT_TRUE(p.WaitUntil([&] { return p.RawOutput().find(set) != std::string::npos; }, 10000)) << sig;
+    ASSERT_TRUE(p.WaitUntil([&] { return p.Screen().AltScreen(); }, 10000)) << sig;
+    EXPECT_EQ(p.RawOutput().find(back), std::string::npos);
+    kill(p.Pid(), sig);
+    int status = 0;
+    ASSERT_TRUE(p.WaitExit(10000, &status)) << sig;
+    size_t restored = p.RawOutput().rfind(back);
+    EXPECT_NE(restored, std::string::npos) << "signal " << sig;
+    EXPECT_GT(restored, p.RawOutput().find(set)) << "signal " << sig;
+    EXPECT_FALSE(p.Screen().AltScreen()) << "signal " << sig;
+  }
 }
 
 }  // namespace

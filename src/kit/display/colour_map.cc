@@ -60,9 +60,8 @@ int Xterm256Of(int pc) {
 int AnsiOf(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2) | (pc & 8); }
 
 CellStyle StyleOf(uint8_t attr, ColourDepth depth) {
-  int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  int fg = attr & 0x0F, bg = attr >> 4;
   CellStyle s;
-  s.blink = (attr & 0x80) != 0;
   switch (depth) {
     case ColourDepth::k256: {
       static const auto table = [] {
@@ -82,8 +81,9 @@ CellStyle StyleOf(uint8_t attr, ColourDepth depth) {
       break;
     case ColourDepth::k8:
       s.fg = AnsiOf(fg) & 7;
-      s.bg = AnsiOf(bg);
-      s.bold = (fg & 8) != 0;
+      s.bg = AnsiOf(bg) & 7;
+      // Bold also where a bright background would otherwise swallow the text (7 on 15).
+      s.bold = (fg & 8) != 0 || (s.fg == s.bg && fg != bg);
       break;
     case ColourDepth::kNone:
       if (fg == bg) {

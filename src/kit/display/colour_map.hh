@@ -1,13 +1,16 @@
 // How a PC cell looks on a terminal: pure lookups used by the curses display.
 //
-// Colours. The attribute's bit 7 is blink, so the background has 3 bits and the
-// foreground 4. The PC palette is in BGR order (1 blue, 4 red, 6 brown); terminals
-// number colours RGB-wise (1 red, 4 blue, 3 dark yellow):
+// Colours. The attribute's bit 7 (blink) is drawn as the bright half of the background,
+// as a PC adapter shows it with blinking switched off, so both colours have 4 bits and
+// nothing blinks: a 0-on-15 selection bar is a steady black-on-white bar. The PC palette
+// is in BGR order (1 blue, 4 red, 6 brown); terminals number colours RGB-wise (1 red,
+// 4 blue, 3 dark yellow):
 //   256 colours  the VGA palette as the nearest entries of the xterm 6x6x6 cube and
 //                grey ramp (16..255), so the terminal's own theme cannot recolour it
 //                and brown stays brown (130)
-//   16 colours   the ANSI colours, bright foregrounds as 8..15
-//   8 colours    the ANSI colours, bright foregrounds as bold
+//   16 colours   the ANSI colours 0..15, bright ones (foreground or background) as 8..15
+//   8 colours    the ANSI colours 0..7: bright foregrounds as bold, bright backgrounds
+//                as their plain colour
 //   none         reverse, bold and underline chosen from the attribute
 //
 // Glyphs. In a UTF-8 locale every byte is its Unicode glyph (0x01..0x1F included,
@@ -23,7 +26,7 @@ enum class ColourDepth { kNone, k8, k16, k256 };
 
 struct CellStyle {
   int fg = -1, bg = -1;   // terminal colour numbers; -1 = the terminal's default (no colours)
-  bool bold = false, blink = false, reverse = false, underline = false;
+  bool bold = false, reverse = false, underline = false;
   bool hidden = false;    // no colours and foreground = background: show blanks
   bool operator==(const CellStyle&) const = default;
 };

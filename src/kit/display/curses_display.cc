@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <cwchar>
 
@@ -24,6 +25,17 @@ std::string Capability(const char* name) {
   char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
   return s;
+}
+
+void WriteAll(int fd, const char* bytes) {
+  size_t left = std::strlen(bytes);
+  while (left > 0) {
+    ssize_t n = write(fd, bytes, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    left -= size_t(n);
+  }
 }
 
 }  // namespace
@@ -49,6 +61,8 @@ bool CursesDisplay::Start(FILE* in, FILE* out, const char* termType, std::string
   }
   set_term(sp_);
   closed_ = false;
+  std::fflush(out);
+  WriteAll(outFd_, kAltModesOn);
   raw();
   noecho();
   nonl();
@@ -71,7 +85,7 @@ bool CursesDisplay::Start(FILE* in, FILE* out, const char* termType, std::string
     else if (COLORS >= 16) depth_ = ColourDepth::k16;
     else if (COLORS >= 8) depth_ = ColourDepth::k8;
   }
-  leaveBytes_ = Capability("sgr0") + Capability("cnorm") + Capability("rmcup");
+  leaveBytes_ = Capability("sgr0") + Capability("cnorm") + Capability("rmcup") + kAltModesBack;
   PrepareGlyphs();
   looks_.resize(256);
   shown_.assign(kScreenCells, Cell{});
@@ -88,6 +102,7 @@ void CursesDisplay::Close() {
   closed_ = true;
   set_term(sp_);
   endwin();
+  WriteAll(outFd_, kAltModesBack);
   tcsetattr(outFd_, TCSADRAIN, &original_);
 }
 
@@ -108,7 +123,6 @@ const CursesDisplay::Look& CursesDisplay::LookOf(uint8_t attr) {
   CellStyle s = StyleOf(attr, depth_);
   slot = std::make_unique<Look>();
   if (s.bold) slot->attrs |= A_BOLD;
-  if (s.blink) slot->attrs |= A_BLINK;
   if (s.reverse) slot->attrs |= A_REVERSE;
   if (s.underline) slot->attrs |= A_UNDERLINE;
   slot->hidden = s.hidden;

@@ -10,6 +10,11 @@
 // cursor, in one doupdate(). A terminal smaller than 80x25 shows a notice instead
 // until Resize() reports a size that fits. Close() (also run by the destructor)
 // leaves the alternate screen and puts the terminal modes back exactly as they were.
+//
+// So that Alt-letters arrive as ESC + letter rather than as accented characters, Open()
+// saves xterm's "meta sends escape" and "alt sends escape" modes (1036, 1039) and sets
+// them; Close() and LeaveBytes() put the saved values back. Terminals that do not know
+// the modes ignore them.
 #pragma once
 
 #include <termios.h>
@@ -51,6 +56,8 @@ class CursesDisplay : public Display {
   const std::string& LeaveBytes() const { return leaveBytes_; }
 
   static constexpr const char* kEnlargeNotice = "Please enlarge the terminal to 80x25";
+  static constexpr const char* kAltModesOn = "\x1b[?1036;1039s\x1b[?1036h\x1b[?1039h";
+  static constexpr const char* kAltModesBack = "\x1b[?1036;1039r";
 
  private:
   CursesDisplay() = default;
