@@ -5,7 +5,9 @@
 // reaches the real terminal except through the screen model.
 #include "terminal/terminal.hh"
 
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "kit/serial/serial.hh"
 #include "screen/clock.hh"
@@ -64,6 +66,8 @@ void EnterTerminal(App& app) {
   if (app.setup.terminalEcho == 0) t.localEcho = false;
   if (app.setup.terminalEcho == 1) t.localEcho = true;
   t.lfAfterCr = app.setup.addLinefeed == 1;
+  const char* eightBit = std::getenv("QUOREL_EIGHT_BIT");
+  t.eightBit = eightBit && std::string_view(eightBit) == "1";
 }
 
 void LeaveTerminal(App& app) {
@@ -94,8 +98,9 @@ bool ReceiveBlock(App& app, uint8_t* buffer, std::string& reply) {
     return false;
   }
   const int emulation = app.setup.emulationIndex;
+  const uint8_t keep = app.terminal.eightBit ? 0xFF : 0x7F;
   for (int i = 0; i < taken; ++i) {
-    buffer[i] &= 0x7F;  // 7-bit from here on
+    buffer[i] &= keep;  // 7-bit from here on, unless asked for eight
     Emulate(app, emulation, buffer[i], reply);
   }
   if (app.capture.logOpen || app.capture.printerEcho) CaptureBlock(app, buffer, size_t(taken));

@@ -18,6 +18,9 @@ struct TerminalState {
   CursorPos terminalCursor;
   int32_t terminalStart = 0;
   CursorPos savedCursor;
+  // QUOREL_EIGHT_BIT=1, read at each entry: received bytes keep bit 7, so CP437 art shows
+  // as drawn. Seven-bit otherwise.
+  bool eightBit = false;
 };
 
 }  // namespace quorel

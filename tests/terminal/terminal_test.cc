@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <functional>
 #include <string>
 
 #include "core/setup_file.hh"
 #include "kit/serial/serial.hh"
 #include "screen/helpers.hh"
+#include "support/env_var.hh"
 #include "support/headless_app.hh"
 #include "terminal/far_end.hh"
 #include "terminal/emulation.hh"
@@ -87,16 +89,35 @@ class TerminalTest : public ::testing::Test {
   std::deque<Step> steps;
 };
 
-TEST_F(TerminalTest, ReceivedBytesAreSevenBitAndTheLogKeepsTheRawStream) {
-  ASSERT_EQ(app.capture.log.Open("RAW.LOG", kit::dos::File::Mode::kCreate), kit::dos::kOk);
-  app.capture.logOpen = true;
-  ASSERT_TRUE(line.Send("\x1b[2J\xC1" "B\x1b[31mC\r\nend"));
-  WhenScreen("end", [] {});
-  RunUntilDone();
-  EXPECT_EQ(Saved(1, 1, 3), "ABC");
-  EXPECT_EQ(SavedAttr(3, 1), kit::Attr(4, 0));
-  app.capture.log.Close();
-  EXPECT_EQ(h.dir.Read("RAW.LOG"), "\x1b[2JAB\x1b[31mC\r\nend");
+TEST_F(TerminalTest, ReceivedBytesAreSevenBitUnlessEightAreAskedFor) {
+  struct Case {
+    const char* eightBit;  // QUOREL_EIGHT_BIT, null: unset
+    std::string shown;     // row 1
+    std::string logged;
+  };
+  // 0xC1 is the PC's T-piece, 0xC9 0xCD 0xBB the top of a double box.
+  const Case cases[] = {
+      {nullptr, "ABCIM;", "\x1b[2JAB\x1b[31mCIM;\r\nend"},
+      {"0", "ABCIM;", "\x1b[2JAB\x1b[31mCIM;\r\nend"},
+      {"1", "\xC1" "BC\xC9\xCD\xBB", "\x1b[2J\xC1" "B\x1b[31mC\xC9\xCD\xBB\r\nend"},
+  };
+  for (const Case& c : cases) {
+    std::optional<testing_support::EnvVar> env;
+    if (c.eightBit) env.emplace("QUOREL_EIGHT_BIT", c.eightBit);
+    else unsetenv("QUOREL_EIGHT_BIT");
+    app.terminal = TerminalState{};
+    ASSERT_EQ(app.capture.log.Open("RAW.LOG", kit::dos::File::Mode::kCreate), kit::dos::kOk);
+    app.capture.logOpen = true;
+    ASSERT_TRUE(line.Send("\x1b[2J\xC1" "B\x1b[31mC\xC9\xCD\xBB\r\nend"));
+    WhenScreen("end", [] {});
+    RunUntilDone();
+    std::string shown = Saved(1, 1, 6);
+    EXPECT_EQ(shown, c.shown) << (c.eightBit ? c.eightBit : "unset");
+    EXPECT_EQ(SavedAttr(3, 1), kit::Attr(4, 0));
+    app.capture.log.Close();
+    app.capture.logOpen = false;
+    EXPECT_EQ(h.dir.Read("RAW.LOG"), c.logged) << (c.eightBit ? c.eightBit : "unset");
+  }
 }
 
 TEST_F(TerminalTest, CursorPositionRequestIsAnswered) {
