@@ -1,6 +1,7 @@
 // quorel-modem: the virtual modem on a pseudo-terminal, for programs that want a serial
-// device. "--link PATH" puts a symlink to the terminal end at PATH; the modem then serves
-// until SIGTERM (or SIGINT, SIGHUP) and removes the link again. One poll() loop.
+// device. "--link PATH" puts a symlink to the terminal end at PATH, says so in one line on
+// standard output (scripts wait for it), then serves until SIGTERM (or SIGINT, SIGHUP)
+// and removes the link again. One poll() loop.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "modem/modem_virtual.hh"
+#include "kit/log/log.hh"
 #include "kit/serial/serial_ring.hh"
 
 namespace {
@@ -42,6 +44,22 @@ int SpeedOf(speed_t s) {
     default: return 2400;
   }
 }
+
+constexpr const char* kHelp =
+    "Usage: quorel-modem --link PATH\n"
+    "The built-in Hayes modem of quorel on a pseudo-terminal of its own, for programs that\n"
+    "want a serial device: PATH becomes a symbolic link to the terminal end. Once it is\n"
+    "there, one line \"quorel-modem: ready on PATH -> /dev/pts/N\" goes to standard output.\n"
+    "The modem serves until SIGTERM, SIGINT or SIGHUP, then removes the link.\n"
+    "\n"
+    "  --link PATH  where to put the link\n"
+    "  --help       show this text\n"
+    "  --version    show the version\n"
+    "\n"
+    "Environment:\n"
+    "  QUOREL_MODEM_DIRECTORY  numbers the modem dials, lines \"5550123 = host:port\"\n"
+    "  QUOREL_MODEM_LISTEN     where the modem answers incoming calls\n"
+    "  QUOREL_LOG=FILE         append one line per event worth seeing through\n";
 
 int Fail(const std::string& what) {
   std::fprintf(stderr, "quorel-modem: %s: %s\n", what.c_str(), std::strerror(errno));
@@ -80,8 +98,16 @@ bool WriteTerminal(int master, kit::ByteRing& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kHelp, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("quorel-modem %s\n", QUOREL_VERSION);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   if (argc != 3 || std::strcmp(argv[1], "--link") != 0) {
-    std::fprintf(stderr, "usage: quorel-modem --link PATH\n");
+    std::fprintf(stderr, "usage: quorel-modem --link PATH (--help tells more)\n");
     return 2;
   }
   std::string link = argv[2];
@@ -118,6 +144,10 @@ int main(int argc, char** argv) {
 
   modem::VirtualModem modem;
   if (!modem.ListenError().empty()) std::fprintf(stderr, "quorel-modem: %s\n", modem.ListenError().c_str());
+  // Signals are caught from here on, so a script may stop the modem as soon as it reads this.
+  std::printf("quorel-modem: ready on %s -> %s\n", link.c_str(), slaveName.c_str());
+  std::fflush(stdout);
+  kit::LogEvent("quorel-modem: ready on %s -> %s", link.c_str(), slaveName.c_str());
   kit::ByteRing fromTerminal(4096), toTerminal(4096);
   int status = 0;
   for (;;) {
