@@ -69,6 +69,11 @@ const std::vector<Case>& Cases() {
       {"unknown sequences are swallowed whole",
        "\x1b[?1;2c\x1b[200~\x1b[99X\x1b[24;80R\x1b[<0;1;1M\x1bOz\x1b[[Z" "a", {Plain('a')}},
       {"a control breaks a sequence off", "\x1b[1\r", {Plain(13)}},
+      // 4294967298 read into an int wraps to 2, Ins: a number that long is no key at all.
+      {"overlong parameter", "\x1b[4294967298~\x1b[99999999999999999999999~a", {Plain('a')}},
+      {"leading zeros are no overlong number", "\x1b[000000000000000000000003~", {Extended(83)}},
+      {"too many parameters", "\x1b[1;1;1;1;5A\x1b[1;1;1;5A", {Extended(72)}},
+      {"an endless sequence ends at its final byte", "\x1b[" + std::string(100000, '7') + ";5~b", {Plain('b')}},
       {"keys around a sequence", "ab\x1b[Ac", {Plain('a'), Plain('b'), Extended(72), Plain('c')}},
   };
   return cases;

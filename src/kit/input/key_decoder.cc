@@ -1,7 +1,5 @@
 #include "kit/input/key_decoder.hh"
 
-#include <cstdlib>
-
 #include "kit/display/cp437.hh"
 
 namespace kit {
@@ -45,12 +43,6 @@ uint8_t TildeKeyScan(int n) {
   if (n >= 11 && n <= 15) return uint8_t(scan::kF1 + n - 11);
   if (n >= 17 && n <= 21) return uint8_t(scan::kF1 + 5 + n - 17);
   return 0;
-}
-
-// The first numeric parameter, or -1 when there is none.
-int FirstParam(const std::string& params) {
-  if (params.empty() || params[0] < '0' || params[0] > '9') return -1;
-  return std::atoi(params.c_str());
 }
 
 }  // namespace
@@ -117,7 +109,7 @@ void KeyDecoder::Expire(int64_t nowMs) {
     case Mode::kCsi:
     case Mode::kSs3:
       // "ESC [" or "ESC O" and nothing more: the user typed Alt-[ or Alt-O.
-      if (!was.params.empty()) break;
+      if (was.hasParams) break;
       if (was.escTwice) Emit(Plain(kEsc));
       Emit(AltKeyOf(was.mode == Mode::kCsi ? '[' : 'O', &ok));
       break;
@@ -199,8 +191,10 @@ void KeyDecoder::Escape(uint8_t b) {
     return;
   }
   if (b == '[' || b == 'O') {
+    bool escTwice = s_.escTwice;
+    Reset();
+    s_.escTwice = escTwice;
     s_.mode = b == '[' ? Mode::kCsi : Mode::kSs3;
-    s_.params.clear();
     return;
   }
   if (s_.escTwice) Emit(Plain(kEsc));
@@ -209,18 +203,30 @@ void KeyDecoder::Escape(uint8_t b) {
   Ground(b);
 }
 
+void KeyDecoder::Param(uint8_t b) {
+  s_.hasParams = true;
+  if (b >= '0' && b <= '9' && !s_.firstDone) {
+    int v = (s_.firstParam < 0 ? 0 : s_.firstParam * 10) + (b - '0');
+    s_.firstParam = v < KeyDecoderState::kMaxParamValue ? v : KeyDecoderState::kMaxParamValue;
+    return;
+  }
+  s_.firstDone = true;
+  if (b >= '<' && b <= '?') s_.csiUnknown = true;
+  if (b == ';' || b == ':') {
+    if (s_.separators + 1 < KeyDecoderState::kMaxParams) ++s_.separators;
+    else s_.csiUnknown = true;
+  }
+}
+
 void KeyDecoder::Csi(uint8_t b) {
-  if (s_.params.empty() && b == '[' && !s_.escTwice) {
+  if (!s_.hasParams && b == '[' && !s_.escTwice) {
     s_.mode = Mode::kConsoleFn;
     return;
   }
-  if (IsParam(b)) {
-    if (b >= '<') s_.csiPrivate = true;
-    s_.params.push_back(char(b));
-  } else if (b == '$' && !s_.params.empty()) {
+  if (b == '$' && s_.hasParams) {
     CsiFinal(b);  // rxvt: Shift + key
-  } else if (IsIntermediate(b)) {
-    s_.params.push_back(char(b));
+  } else if (IsParam(b) || IsIntermediate(b)) {
+    Param(b);
   } else if (IsFinal(b)) {
     CsiFinal(b);
   } else {
@@ -231,8 +237,8 @@ void KeyDecoder::Csi(uint8_t b) {
 }
 
 void KeyDecoder::CsiFinal(uint8_t final) {
-  bool unknown = s_.csiPrivate;
-  int n = FirstParam(s_.params);
+  bool unknown = s_.csiUnknown;
+  int n = s_.firstParam;
   Reset();
   if (unknown) return;
   uint8_t sc = 0;
@@ -245,7 +251,7 @@ void KeyDecoder::CsiFinal(uint8_t final) {
 
 void KeyDecoder::Ss3(uint8_t b) {
   if (IsParam(b)) {
-    s_.params.push_back(char(b));
+    Param(b);
     return;
   }
   if (!IsFinal(b)) {

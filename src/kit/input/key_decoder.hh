@@ -17,7 +17,8 @@
 //   Esc                      a lone ESC once no byte follows within the escape delay
 //   UTF-8 above ASCII        its CP437 byte where the PC set has the character, else dropped
 //
-// A sequence that is not understood is swallowed whole. Pending bytes that can only be
+// A sequence that is not understood is swallowed whole, however long: its parameters are
+// counted and summed up as they come, never stored. Pending bytes that can only be
 // resolved by time (a lone ESC, a UTF-8 lead byte that may be a meta key) have a
 // Deadline(); the host wakes up then and calls Expire().
 #pragma once
@@ -33,11 +34,18 @@ namespace kit {
 
 struct KeyDecoderState {
   enum class Mode { kGround, kEscape, kCsi, kSs3, kConsoleFn, kUtf8 };
+  // Keys carry at most a number and a modifier; anything longer is no key and is swallowed.
+  static constexpr int kMaxParams = 4;
+  static constexpr int kMaxParamValue = 9999;  // a longer number saturates here (no key has it)
   Mode mode = Mode::kGround;
   bool escTwice = false;    // ESC ESC seen: the second may start an Alt-prefixed sequence
   bool altNext = false;     // the next key was prefixed by ESC
-  std::string params;       // CSI/SS3 parameter and intermediate bytes
-  bool csiPrivate = false;  // a parameter byte from '<' .. '?' made the sequence unknown
+  // CSI/SS3 parameters, taken apart as they come: only the first number is kept.
+  bool hasParams = false;   // a parameter or intermediate byte came
+  int firstParam = -1;      // the leading digits' value, -1 without any
+  bool firstDone = false;   // a byte other than a digit ended the first number
+  int separators = 0;       // ';' and ':' seen, up to kMaxParams
+  bool csiUnknown = false;  // a private marker ('<' .. '?') or too many parameters
   uint32_t codePoint = 0;   // UTF-8 being collected
   int utf8Need = 0;         // continuation bytes still missing
   int utf8Have = 0;         // continuation bytes seen
@@ -70,6 +78,7 @@ class KeyDecoder {
   void Utf8(uint8_t b);
   void StartUtf8(uint8_t lead);
   void CsiFinal(uint8_t final);
+  void Param(uint8_t b);
   void Meta(uint8_t b);
   void Key(const KeyEvent& e);     // applies a pending ESC prefix
   void Emit(const KeyEvent& e) { sink_(e); }
