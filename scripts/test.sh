@@ -26,7 +26,16 @@ if [ -f fuzz/CMakeLists.txt ]; then
   for f in build-fuzz/fuzz/fuzz_*; do
     [ -x "$f" ] || continue
     echo "-- $f"
-    "$f" -max_total_time=20 -rss_limit_mb=2048 >/dev/null 2>"$f.log" || { tail -40 "$f.log"; exit 1; }
+    # The committed seeds start the run; a scratch copy takes what the run adds.
+    name=$(basename "$f"); name=${name#fuzz_}
+    corpus=()
+    if [ -d "fuzz/corpus/$name" ]; then
+      scratch=$(mktemp -d)
+      cp -r "fuzz/corpus/$name/." "$scratch/"
+      corpus=("$scratch")
+    fi
+    "$f" -max_total_time=20 -rss_limit_mb=2048 "${corpus[@]}" >/dev/null 2>"$f.log" || { tail -40 "$f.log"; exit 1; }
+    [ ${#corpus[@]} -eq 0 ] || rm -rf "${corpus[0]}"
   done
 fi
 echo "== all tests passed"

@@ -23,6 +23,7 @@ struct PString {
     chars.fill(0);
     for (int i = 0; i < length; ++i) chars[i] = s[i];
   }
+  bool operator==(const PString&) const = default;
 };
 
 struct CommSetup {
@@ -63,6 +64,7 @@ struct CommSetup {
   int16_t localAreaCode = 0;
   uint8_t addLongDistanceOne = 0;
   std::array<uint16_t, 4> portAddress{};
+  bool operator==(const CommSetup&) const = default;
 };
 
 // Byte image of the record (little-endian, packed) and back.
