@@ -232,7 +232,8 @@ TEST(CursesDisplay, ProgramPutsAltModesBackOnEveryEnding) {
     ASSERT_TRUE(p.Start({testing_support::BuildDir() + "/quorel"}, {"QUOREL_HOME=" + testing_support::ShareDir()},
                         dir.path()));
     ASSERT_TRUE(p.WaitUntil([&] { return p.RawOutput().find(set) != std::string::npos; }, 10000)) << sig;
-    ASSERT_TRUE(p.WaitUntil([&] { return p.Screen().AltScreen(); }, 10000)) << sig;
+    // Something drawn: the kit has started and armed its restore.
+    ASSERT_TRUE(p.WaitUntil([&] { return p.Text().find_first_not_of(" \n") != std::string::npos; }, 10000)) << sig;
     EXPECT_EQ(p.RawOutput().find(back), std::string::npos);
     kill(p.Pid(), sig);
     int status = 0;

@@ -11,6 +11,8 @@
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 
+#include "kit/log/log.hh"
+
 namespace kit {
 
 struct CursesDisplay::Look {
@@ -85,6 +87,9 @@ bool CursesDisplay::Start(FILE* in, FILE* out, const char* termType, std::string
     else if (COLORS >= 16) depth_ = ColourDepth::k16;
     else if (COLORS >= 8) depth_ = ColourDepth::k8;
   }
+  static constexpr const char* kDepthNames[] = {"no", "8", "16", "256"};
+  LogEvent("display: terminal \"%s\", %s colours, %s; Alt asked to send Esc (modes 1036, 1039)", termname(),
+           kDepthNames[int(depth_)], utf8_ ? "UTF-8" : "no UTF-8");
   leaveBytes_ = Capability("sgr0") + Capability("cnorm") + Capability("rmcup") + kAltModesBack;
   PrepareGlyphs();
   looks_.resize(256);

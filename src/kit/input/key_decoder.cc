@@ -1,6 +1,7 @@
 #include "kit/input/key_decoder.hh"
 
 #include "kit/display/cp437.hh"
+#include "kit/log/log.hh"
 
 namespace kit {
 
@@ -240,13 +241,15 @@ void KeyDecoder::CsiFinal(uint8_t final) {
   bool unknown = s_.csiUnknown;
   int n = s_.firstParam;
   Reset();
-  if (unknown) return;
   uint8_t sc = 0;
-  if (uint8_t c = CursorKeyScan(final)) sc = c;
-  else if (final == 'Z') sc = 15;  // Shift-Tab
-  else if (final >= 'P' && final <= 'S' && n <= 1) sc = uint8_t(scan::kF1 + final - 'P');
-  else if (final == '~' || final == '$' || final == '^' || final == '@') sc = TildeKeyScan(n);
+  if (!unknown) {  // a private or overlong sequence is no key, whatever its final byte
+    if (uint8_t c = CursorKeyScan(final)) sc = c;
+    else if (final == 'Z') sc = 15;  // Shift-Tab
+    else if (final >= 'P' && final <= 'S' && n <= 1) sc = uint8_t(scan::kF1 + final - 'P');
+    else if (final == '~' || final == '$' || final == '^' || final == '@') sc = TildeKeyScan(n);
+  }
   if (sc) Key(Extended(sc));
+  else LogEvent("keyboard: CSI sequence ending in '%c' (first number %d) is no key; dropped", final, n);
 }
 
 void KeyDecoder::Ss3(uint8_t b) {
