@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 
+#include "support/env_var.hh"
 #include "support/paths.hh"
 #include "support/pty_screen.hh"
 
@@ -182,6 +184,35 @@ TEST(CursesDisplay, LineDrawingAndBoldOnEightColoursWithoutUtf8) {
   EXPECT_EQ(vt.CellFg(10, 5), 3);  // brown: ANSI dark yellow, not bold
   EXPECT_FALSE(vt.CellBold(10, 5));
   EXPECT_EQ(Cells(vt, 40, 12, 3), "ete");
+}
+
+TEST(CursesDisplay, BrightBackgroundsOnSixteenColours) {
+  // A sixteen-colour xterm entry of our own: the system may have none installed.
+  testing_support::ScratchDir dir;
+  dir.Write("16.src",
+            "quorel-16color|xterm with 16 colours,\n"
+            "\tcolors#16, pairs#256,\n"
+            "\tsetab=\\E[%?%p1%{8}%<%t%p1%{40}%+%e%p1%{92}%+%;%dm,\n"
+            "\tsetaf=\\E[%?%p1%{8}%<%t%p1%{30}%+%e%p1%{82}%+%;%dm,\n"
+            "\tuse=xterm,\n");
+  ASSERT_EQ(std::system(("tic -x -o " + dir.path() + " " + dir.path() + "/16.src").c_str()), 0);
+  testing_support::EnvVar terminfo("TERMINFO", dir.path());
+  DisplayOnPty t("quorel-16color", "C.UTF-8");
+  ASSERT_TRUE(t.ok()) << t.error_;
+  ASSERT_EQ(t.display().Depth(), ColourDepth::k16);
+  TextScreen s;
+  s.WriteScreen(1, 1, "Bar", 0xF0, WriteMode::kBoth);
+  s.WriteScreen(1, 2, "Red", 0xC7, WriteMode::kBoth);
+  t.display().Present(s);
+  t.Sync();
+  auto& vt = t.vt();
+  EXPECT_EQ(Cells(vt, 1, 1, 3), "Bar");
+  EXPECT_EQ(vt.CellFg(1, 1), 0);
+  EXPECT_EQ(vt.CellBg(1, 1), 15);
+  EXPECT_FALSE(vt.CellBlink(1, 1));
+  EXPECT_EQ(vt.CellFg(1, 2), 7);
+  EXPECT_EQ(vt.CellBg(1, 2), 9);
+  EXPECT_FALSE(vt.CellBlink(1, 2));
 }
 
 TEST(CursesDisplay, SmallTerminalShowsNoticeUntilEnlarged) {
