@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "kit/log/log.hh"
 #include "kit/serial/serial.hh"
 #include "screen/clock.hh"
 #include "screen/helpers.hh"
@@ -68,6 +69,7 @@ void EnterTerminal(App& app) {
   t.lfAfterCr = app.setup.addLinefeed == 1;
   const char* eightBit = std::getenv("QUOREL_EIGHT_BIT");
   t.eightBit = eightBit && std::string_view(eightBit) == "1";
+  if (t.eightBit) kit::LogEvent("terminal: received bytes keep bit 7 (QUOREL_EIGHT_BIT=1)");
 }
 
 void LeaveTerminal(App& app) {

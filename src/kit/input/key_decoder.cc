@@ -242,7 +242,7 @@ void KeyDecoder::CsiFinal(uint8_t final) {
   int n = s_.firstParam;
   Reset();
   uint8_t sc = 0;
-  if (!unknown) {  // a private or overlong sequence is no key, whatever its final byte
+  if (!unknown) {  // a private sequence, or one with too many parameters, is no key
     if (uint8_t c = CursorKeyScan(final)) sc = c;
     else if (final == 'Z') sc = 15;  // Shift-Tab
     else if (final >= 'P' && final <= 'S' && n <= 1) sc = uint8_t(scan::kF1 + final - 'P');

@@ -18,7 +18,7 @@
 //   UTF-8 above ASCII        its CP437 byte where the PC set has the character, else dropped
 //
 // A sequence that is not understood is swallowed whole, however long: its parameters are
-// counted and summed up as they come, never stored. Pending bytes that can only be
+// counted and the first number read as they come, never stored. Pending bytes that can only be
 // resolved by time (a lone ESC, a UTF-8 lead byte that may be a meta key) have a
 // Deadline(); the host wakes up then and calls Expire().
 #pragma once
