@@ -1,6 +1,7 @@
 // The real quorel ended from outside while it holds a serial device: it must give back
 // the user's terminal, the device's settings and its lock, keep a set-up change made in
-// that visit, and leave no spooler behind.
+// that visit, and leave no spooler behind. Runs that only wait for the title go side by
+// side, so the table costs about one start-up.
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -50,30 +52,6 @@ struct Device {
   termios before{};
 };
 
-// A set-up with COM1 ready for terminal mode at once (no modem set-up on entry).
-void WriteSetup(const ScratchDir& dir, bool autoDisconnect) {
-  quorel::CommSetup s;
-  quorel::SetDefaults(s);
-  s.portNumber = 1;
-  s.serialEnabled = 1;
-  s.autoModemSetup = 0;
-  s.autoDisconnect = autoDisconnect ? 1 : 0;
-  auto rec = quorel::EncodeSetup(s);
-  dir.Write("QUOREL.DAT", std::string(rec.begin(), rec.end()));
-}
-
-std::string SavedLogName(const ScratchDir& dir) {
-  std::string bytes = dir.Read("QUOREL.DAT");
-  if (bytes.size() != quorel::kSetupRecordSize) return "(no set-up file)";
-  return quorel::DecodeSetup(reinterpret_cast<const uint8_t*>(bytes.data())).logFileName.Text();
-}
-
-bool LockLeft(const ScratchDir& dir) {
-  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-    if (e.path().filename().string().rfind("LCK..", 0) == 0) return true;
-  return false;
-}
-
 // Polls the pty until cond holds, for conditions the screen does not show.
 bool Eventually(PtyScreen& p, const std::function<bool()>& cond, int timeoutMs) {
   for (int waited = 0; waited < timeoutMs; waited += 20) {
@@ -83,116 +61,174 @@ bool Eventually(PtyScreen& p, const std::function<bool()>& cond, int timeoutMs) 
   return cond();
 }
 
-// quorel run by a shell that notes the terminal's settings before and after it, and its exit code.
-bool StartInShell(PtyScreen& p, const ScratchDir& dir, const Device& dev, std::vector<std::string> env) {
-  std::string cmd = "stty -g > before.stty; " + BuildDir() + "/quorel; echo AFTER-QUOREL:$?; stty -g > after.stty";
-  env.insert(env.end(), {"QUOREL_HOME=" + ShareDir(), "QUOREL_COM1=" + dev.path, "QUOREL_LOCK_DIR=" + dir.path(),
-                         "QUOREL_LOG=" + dir.path() + "/quorel.log"});
-  return p.Start({"/bin/sh", "-c", cmd}, env, dir.path());
-}
+// One quorel in its own directory with COM1 on its own device, run by a shell that notes the
+// terminal's settings before and after it, and its exit code.
+struct Session {
+  explicit Session(bool autoDisconnect, std::vector<std::string> env = {}) {
+    quorel::CommSetup s;
+    quorel::SetDefaults(s);
+    s.portNumber = 1;
+    s.serialEnabled = 1;
+    s.autoModemSetup = 0;  // terminal mode at once
+    s.autoDisconnect = autoDisconnect ? 1 : 0;
+    auto rec = quorel::EncodeSetup(s);
+    dir.Write("QUOREL.DAT", std::string(rec.begin(), rec.end()));
+    std::string cmd = "ulimit -c 0; stty -g > before.stty; " + BuildDir() +
+                      "/quorel; echo AFTER-QUOREL:$?; stty -g > after.stty";
+    env.insert(env.end(), {"QUOREL_HOME=" + ShareDir(), "QUOREL_COM1=" + dev.path, "QUOREL_LOCK_DIR=" + dir.path(),
+                           "QUOREL_LOG=" + dir.path() + "/quorel.log"});
+    started = p.Start({"/bin/sh", "-c", cmd}, env, dir.path());
+  }
 
-pid_t QuorelPid(pid_t shell) {
-  std::ifstream in("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children");
-  pid_t pid = 0;
-  in >> pid;
-  return pid;
-}
+  void PassTitle() {
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(p.WaitForText("Version 1.4", 10000)) << p.Text();
+    p.SendKeys(" ");  // ends the title
+  }
 
-// From the title to terminal mode on COM1, then a new capture log named with Alt-O.
-void EnterTerminalAndOpenLog(PtyScreen& p, const ScratchDir& dir, const Device& dev) {
-  ASSERT_TRUE(p.WaitForText("Version 1.4", 5000)) << p.Text();
-  p.SendKeys(" ");  // ends the title
-  ASSERT_TRUE(p.WaitForRowText(16, "PHONEBOOK : Add", 5000)) << p.Text();
-  p.SendKeys("t");
-  ASSERT_TRUE(p.WaitForRowText(25, "[Alt-X]", 5000)) << p.Text();
-  EXPECT_TRUE(dir.Exists(dev.LockName()));
-  EXPECT_FALSE(dev.SettingsAsBefore()) << "the device should be in raw mode now";
-  p.SendKeys("\x1bo");
-  ASSERT_TRUE(p.WaitForText("Enter Log Filename", 3000)) << p.Text();
-  p.SendKeys("SIGNAL.LOG\r");
-  ASSERT_TRUE(p.WaitForText("Log File Now Open !", 3000)) << p.Text();
-}
+  // From the main menu into terminal mode on COM1.
+  void EnterTerminal() {
+    ASSERT_TRUE(p.WaitForRowText(16, "PHONEBOOK : Add", 5000)) << p.Text();
+    p.SendKeys("t");
+    ASSERT_TRUE(p.WaitForRowText(25, "[Alt-X]", 5000)) << p.Text();
+    EXPECT_TRUE(dir.Exists(dev.LockName()));
+    EXPECT_FALSE(dev.SettingsAsBefore()) << "the device should be in raw mode now";
+    std::ifstream children("/proc/" + std::to_string(p.Pid()) + "/task/" + std::to_string(p.Pid()) + "/children");
+    children >> quorel;
+    ASSERT_GT(quorel, 0);
+  }
 
-// What an end from outside must leave behind.
-void ExpectEndedCleanly(PtyScreen& p, const ScratchDir& dir, const Device& dev) {
-  EXPECT_NE(p.Text().find("AFTER-QUOREL:0"), std::string::npos) << p.Text();
-  EXPECT_FALSE(p.Screen().AltScreen());
-  EXPECT_EQ(dir.Read("before.stty"), dir.Read("after.stty"));
-  EXPECT_TRUE(dev.SettingsAsBefore());
-  EXPECT_FALSE(LockLeft(dir));
-  EXPECT_EQ(SavedLogName(dir), "SIGNAL.LOG");
-  EXPECT_TRUE(dir.Exists("SIGNAL.LOG"));
-}
+  // A set-up change made in this visit: a new capture log named with Alt-O.
+  void OpenNewLog() {
+    p.SendKeys("\x1bo");
+    ASSERT_TRUE(p.WaitForText("Enter Log Filename", 3000)) << p.Text();
+    p.SendKeys("SIGNAL.LOG\r");
+    ASSERT_TRUE(p.WaitForText("Log File Now Open !", 3000)) << p.Text();
+  }
+
+  bool LockLeft() const {
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      if (e.path().filename().string().rfind("LCK..", 0) == 0) return true;
+    return false;
+  }
+
+  std::string SavedLogName() const {
+    std::string bytes = dir.Read("QUOREL.DAT");
+    if (bytes.size() != quorel::kSetupRecordSize) return "(no set-up file)";
+    return quorel::DecodeSetup(reinterpret_cast<const uint8_t*>(bytes.data())).logFileName.Text();
+  }
+
+  // What any end must leave: the user's terminal and the device as they were, no lock.
+  void ExpectGivenBack(int exitCode) {
+    int status = 0;
+    ASSERT_TRUE(p.WaitExit(15000, &status)) << p.Text();
+    EXPECT_NE(p.Text().find("AFTER-QUOREL:" + std::to_string(exitCode)), std::string::npos) << p.Text();
+    EXPECT_FALSE(p.Screen().AltScreen());
+    EXPECT_EQ(dir.Read("before.stty"), dir.Read("after.stty"));
+    EXPECT_TRUE(dev.SettingsAsBefore());
+    EXPECT_FALSE(LockLeft());
+  }
+
+  ScratchDir dir;
+  Device dev;
+  PtyScreen p;
+  bool started = false;
+  pid_t quorel = 0;
+};
+
+// Sessions run side by side. Scratch directories change the working directory, so the last
+// made goes first.
+struct Sessions : std::vector<std::unique_ptr<Session>> {
+  ~Sessions() {
+    while (!empty()) pop_back();
+  }
+};
 
 }  // namespace
 
-TEST(QuorelEnding, TerminationSignalsInTerminalModeEndThroughTheShutDown) {
-  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
-    SCOPED_TRACE(strsignal(sig));
-    ScratchDir dir;
-    Device dev;
-    WriteSetup(dir, false);
-    PtyScreen p;
-    ASSERT_TRUE(StartInShell(p, dir, dev, {}));
-    EnterTerminalAndOpenLog(p, dir, dev);
-    pid_t quorel = QuorelPid(p.Pid());
-    ASSERT_GT(quorel, 0);
-    kill(quorel, sig);
-    int status = 0;
-    ASSERT_TRUE(p.WaitExit(15000, &status)) << p.Text();
-    ExpectEndedCleanly(p, dir, dev);
-    EXPECT_NE(dir.Read("quorel.log").find("shut-down done"), std::string::npos) << dir.Read("quorel.log");
+TEST(QuorelEnding, EverySignalThatEndsItGivesBackTheTerminalAndTheDevice) {
+  struct Case {
+    int sig;
+    bool orderly;  // through the shut-down, exit code 0, set-up saved; else the signal's own end
+  };
+  const Case cases[] = {{SIGTERM, true},  {SIGHUP, true},  {SIGINT, true}, {SIGQUIT, false},
+                        {SIGUSR1, false}, {SIGALRM, false}, {SIGSEGV, false}};
+  Sessions runs;
+  for (size_t i = 0; i < std::size(cases); ++i) runs.push_back(std::make_unique<Session>(false));
+  for (auto& r : runs) ASSERT_NO_FATAL_FAILURE(r->PassTitle());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(strsignal(cases[i].sig));
+    Session& r = *runs[i];
+    ASSERT_NO_FATAL_FAILURE(r.EnterTerminal());
+    ASSERT_NO_FATAL_FAILURE(r.OpenNewLog());
+    ASSERT_EQ(kill(r.quorel, cases[i].sig), 0);
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(strsignal(cases[i].sig));
+    Session& r = *runs[i];
+    r.ExpectGivenBack(cases[i].orderly ? 0 : 128 + cases[i].sig);
+    if (!cases[i].orderly) continue;
+    EXPECT_EQ(r.SavedLogName(), "SIGNAL.LOG");
+    EXPECT_NE(r.dir.Read("quorel.log").find("shut-down done"), std::string::npos) << r.dir.Read("quorel.log");
   }
 }
 
 TEST(QuorelEnding, SecondSignalCutsTheHangUpShortAndStillKeepsEverything) {
-  ScratchDir dir;
-  Device dev;
-  WriteSetup(dir, true);  // hangs up at exit: nobody answers, so that takes a while
-  PtyScreen p;
-  ASSERT_TRUE(StartInShell(p, dir, dev, {}));
-  EnterTerminalAndOpenLog(p, dir, dev);
-  pid_t quorel = QuorelPid(p.Pid());
-  ASSERT_GT(quorel, 0);
-  kill(quorel, SIGTERM);
-  ASSERT_TRUE(p.WaitForText("Disconnecting Modem. Please Standby !", 5000)) << p.Text();
-  kill(quorel, SIGTERM);
-  int status = 0;
-  ASSERT_TRUE(p.WaitExit(15000, &status)) << p.Text();
-  ExpectEndedCleanly(p, dir, dev);
-  std::string log = dir.Read("quorel.log");
+  Session r(true);  // hangs up at exit: nobody answers, so that would take a while
+  ASSERT_NO_FATAL_FAILURE(r.PassTitle());
+  ASSERT_NO_FATAL_FAILURE(r.EnterTerminal());
+  ASSERT_NO_FATAL_FAILURE(r.OpenNewLog());
+  kill(r.quorel, SIGTERM);
+  ASSERT_TRUE(r.p.WaitForText("Disconnecting Modem. Please Standby !", 5000)) << r.p.Text();
+  kill(r.quorel, SIGTERM);
+  r.ExpectGivenBack(0);
+  EXPECT_EQ(r.SavedLogName(), "SIGNAL.LOG");
+  std::string log = r.dir.Read("quorel.log");
   EXPECT_NE(log.find("asked again, ending at once"), std::string::npos) << log;
   EXPECT_NE(log.find("shut-down cut short"), std::string::npos) << log;
 }
 
 TEST(QuorelEnding, SpoolerThatDoesNotReadIsEndedAtExit) {
-  ScratchDir dir;
-  Device dev;
-  WriteSetup(dir, false);
-  std::string spooler = "|echo $$ > " + dir.path() + "/spooler.pid; exec sleep 1000";
-  PtyScreen p;
-  ASSERT_TRUE(p.Start({BuildDir() + "/quorel"},
-                      {"QUOREL_HOME=" + ShareDir(), "QUOREL_COM1=" + dev.path, "QUOREL_LOCK_DIR=" + dir.path(),
-                       "QUOREL_LPT1=" + spooler, "QUOREL_LPT2=" + spooler, "QUOREL_LPT3=" + spooler},
-                      dir.path()));
-  ASSERT_TRUE(p.WaitForText("Version 1.4", 5000)) << p.Text();
-  p.SendKeys(" ");
-  ASSERT_TRUE(p.WaitForRowText(16, "PHONEBOOK : Add", 5000)) << p.Text();
-  p.SendKeys("t");
-  ASSERT_TRUE(p.WaitForRowText(25, "[Alt-X]", 5000)) << p.Text();
-  p.SendKeys("\x1bp");  // printer echo on: the spooler starts
-  pid_t spoolerPid = 0;
-  ASSERT_TRUE(Eventually(p, [&] { return (spoolerPid = atoi(dir.Read("spooler.pid").c_str())) > 0; }, 5000));
-  ASSERT_EQ(kill(spoolerPid, 0), 0);
-  p.SendKeys("\x1bx");
-  ASSERT_TRUE(p.WaitForRowText(16, "TERMINAL  : Enter", 5000)) << p.Text();
-  p.SendKeys("q");
-  ASSERT_TRUE(p.WaitForText("OK  to Quit", 3000)) << p.Text();
-  p.SendKeys("y");
-  int status = 0;
-  ASSERT_TRUE(p.WaitExit(15000, &status)) << p.Text();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  // Reaped by quorel before it ended: not even a zombie is left.
-  EXPECT_EQ(kill(spoolerPid, 0), -1);
-  EXPECT_EQ(errno, ESRCH);
+  struct Case {
+    const char* spooler;  // run with the file for its PID as $1
+    bool bySignal;        // else quit from the main menu
+  };
+  const Case cases[] = {{"exec sleep 1000", true}, {"trap '' TERM; exec sleep 1000", false}};
+  ScratchDir spool;
+  Sessions runs;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    std::string lpt = "|echo $$ > " + spool.path() + "/" + std::to_string(i) + ".pid; " + cases[i].spooler;
+    runs.push_back(
+        std::make_unique<Session>(false, std::vector<std::string>{"QUOREL_LPT1=" + lpt, "QUOREL_LPT2=" + lpt,
+                                                                  "QUOREL_LPT3=" + lpt}));
+  }
+  for (auto& r : runs) ASSERT_NO_FATAL_FAILURE(r->PassTitle());
+  std::vector<pid_t> spoolers;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].spooler);
+    Session& r = *runs[i];
+    ASSERT_NO_FATAL_FAILURE(r.EnterTerminal());
+    r.p.SendKeys("\x1bp");  // printer echo on: the spooler starts
+    pid_t pid = 0;
+    std::string pidFile = std::to_string(i) + ".pid";
+    ASSERT_TRUE(Eventually(r.p, [&] { return (pid = atoi(spool.Read(pidFile).c_str())) > 0; }, 5000));
+    ASSERT_EQ(kill(pid, 0), 0);
+    spoolers.push_back(pid);
+    if (cases[i].bySignal) {
+      kill(r.quorel, SIGTERM);
+      continue;
+    }
+    r.p.SendKeys("\x1bx");
+    ASSERT_TRUE(r.p.WaitForRowText(16, "TERMINAL  : Enter", 5000)) << r.p.Text();
+    r.p.SendKeys("q");
+    ASSERT_TRUE(r.p.WaitForText("OK  to Quit", 3000)) << r.p.Text();
+    r.p.SendKeys("y");
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].spooler);
+    runs[i]->ExpectGivenBack(0);
+    // Reaped by quorel before it ended: not even a zombie is left.
+    EXPECT_EQ(kill(spoolers[i], 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+  }
 }

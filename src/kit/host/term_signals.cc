@@ -123,11 +123,18 @@ void ForEachFatal(F f) {
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
 }
 
+bool Ignored(int sig) {
+  struct sigaction old;
+  return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
+
 }  // namespace
 
 void InstallFlagHandlers() {
   if (gWake[0] < 0 && pipe2(gWake, O_NONBLOCK | O_CLOEXEC) != 0) gWake[0] = gWake[1] = -1;
-  for (int sig : kEnding) Install(sig, OnEndSignal, 0);
+  // Started with SIGHUP or SIGINT ignored (nohup, a background job), the program keeps them so.
+  for (int sig : kEnding)
+    if (sig == SIGTERM || !Ignored(sig)) Install(sig, OnEndSignal, 0);
   Install(SIGWINCH, OnResize, SA_RESTART);
   Install(SIGPIPE, SIG_IGN, 0);
 }

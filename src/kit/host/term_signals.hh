@@ -2,7 +2,8 @@
 //
 // SIGTERM, SIGHUP and SIGINT ask for the program's end: their handler counts them and
 // wakes the host through a pipe; the host then unwinds into the shut-down. A third
-// one no longer waits for that. SIGWINCH asks for a redraw; SIGPIPE is ignored.
+// one no longer waits for that. SIGHUP and SIGINT found ignored at start (nohup, a
+// background job) stay ignored. SIGWINCH asks for a redraw; SIGPIPE is ignored.
 //
 // Every other signal that would end the program (SIGSEGV and the other faults,
 // SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, ...) cannot wait: its handler puts back, with
