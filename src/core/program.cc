@@ -85,6 +85,8 @@ void StartUp(App& app, const std::vector<std::string>& args, SavedDosScreen& dos
 
 void ShutDown(App& app, const SavedDosScreen& dos) {
   app.host.BeginShutDown();
+  kit::LogEvent("shut-down: port %s, set-up %s", app.modem.portReady ? "opened in this run" : "never opened",
+                app.setupDirty ? "changed" : "unchanged");
   // What terminal mode still holds for the log when a signal ended it.
   FlushCapture(app);
   HangUpAtShutDown(app);

@@ -52,6 +52,21 @@ class IoSources {
   int nextHandle_ = 1;
 };
 
+// A descriptor watched by the host for as long as this object lives, so that a wait left by
+// unwinding never leaves a source behind.
+class IoWatch {
+ public:
+  IoWatch(IoSources& io, int fd, std::function<short()> wanted, std::function<void(short)> ready)
+      : io_(io), handle_(io.Add(fd, std::move(wanted), std::move(ready))) {}
+  ~IoWatch() { io_.Remove(handle_); }
+  IoWatch(const IoWatch&) = delete;
+  IoWatch& operator=(const IoWatch&) = delete;
+
+ private:
+  IoSources& io_;
+  int handle_;
+};
+
 class Host {
  public:
   virtual ~Host() = default;
