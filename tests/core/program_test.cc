@@ -131,13 +131,15 @@ TEST(Program, ScreenImageFileFaultsEndWithoutTheShutDown) {
 TEST(Program, EndRequestUnwindsIntoTheShutDownWhichIsBounded) {
   struct Case {
     const char* where;   // the text on row 25 at which the request comes
-    bool autoDisconnect;
+    bool quit;           // the user quits from terminal mode first
     int64_t leastMs, mostMs;  // virtual time from the request to the end
   };
   const Case cases[] = {
-      {"Serial Communication", true, 0, 200},  // the main menu: nothing to hang up
+      {"Serial Communication", false, 0, 200},  // the main menu: nothing to hang up
       // Terminal mode on a device that never answers: the hang-up is cut at the time limit.
-      {"[Alt-X]", true, kit::Host::kShutDownMs, kit::Host::kShutDownMs + 200},
+      {"[Alt-X]", false, kit::Host::kShutDownMs, kit::Host::kShutDownMs + 200},
+      // During the hang-up of a quit: it goes on, within the same limit.
+      {"Disconnecting Modem", true, kit::Host::kShutDownMs, kit::Host::kShutDownMs + 200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
@@ -151,11 +153,12 @@ TEST(Program, EndRequestUnwindsIntoTheShutDownWhichIsBounded) {
     CommSetup s;
     SetDefaults(s);
     s.autoModemSetup = 0;
-    s.autoDisconnect = c.autoDisconnect;
+    s.autoDisconnect = 1;
     auto rec = EncodeSetup(s);
     h.dir.Write("QUOREL.DAT", std::string(rec.begin(), rec.end()));
     h.kit.Keys({Plain(' ')}, 3000);
     h.kit.Keys({Plain('T')}, 3500);
+    if (c.quit) h.kit.Keys({kit::AltLetter('X'), Plain('Q'), Plain('Y')}, 4000);
     int64_t requestAt = -1;
     bool hangingUp = false;
     h.kit.vhost().onIdle = [&] {

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -168,6 +169,7 @@ void ArmEmergencyRestore(int fd, const termios& original, const std::string& byt
     gAtExitRegistered = true;
     std::atexit(EmergencyRestore);
   }
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   gArmed = 1;
 }
 
@@ -184,6 +186,7 @@ int ArmDevice(int fd, const termios& original, const std::string& lockPath) {
     d.original = original;
     d.lock[0] = 0;
     if (lockPath.size() < sizeof d.lock) std::memcpy(d.lock, lockPath.c_str(), lockPath.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // filled before a handler may read it
     d.armed = 1;
     return i;
   }
