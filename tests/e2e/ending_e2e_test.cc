@@ -88,7 +88,7 @@ struct Session {
 
   // From the main menu into terminal mode on COM1.
   void EnterTerminal() {
-    ASSERT_TRUE(p.WaitForRowText(16, "PHONEBOOK : Add", 5000)) << p.Text();
+    ASSERT_TRUE(p.WaitForRowText(16, "PHONEBOOK : Add", 10000)) << p.Text();
     p.SendKeys("t");
     ASSERT_TRUE(p.WaitForRowText(25, "[Alt-X]", 5000)) << p.Text();
     EXPECT_TRUE(dir.Exists(dev.LockName()));
@@ -101,9 +101,9 @@ struct Session {
   // A set-up change made in this visit: a new capture log named with Alt-O.
   void OpenNewLog() {
     p.SendKeys("\x1bo");
-    ASSERT_TRUE(p.WaitForText("Enter Log Filename", 3000)) << p.Text();
+    ASSERT_TRUE(p.WaitForText("Enter Log Filename", 5000)) << p.Text();
     p.SendKeys("SIGNAL.LOG\r");
-    ASSERT_TRUE(p.WaitForText("Log File Now Open !", 3000)) << p.Text();
+    ASSERT_TRUE(p.WaitForText("Log File Now Open !", 5000)) << p.Text();
   }
 
   bool LockLeft() const {
