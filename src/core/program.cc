@@ -9,7 +9,10 @@
 #include "screen/clock.hh"
 #include "screen/helpers.hh"
 #include "screen/text.hh"
+#include "kit/host/program_end.hh"
+#include "kit/log/log.hh"
 #include "kit/serial/serial_line.hh"
+#include "terminal/capture.hh"
 #include "modem/modem_line.hh"
 
 namespace quorel {
@@ -81,6 +84,11 @@ void StartUp(App& app, const std::vector<std::string>& args, SavedDosScreen& dos
 }
 
 void ShutDown(App& app, const SavedDosScreen& dos) {
+  app.host.BeginShutDown();
+  kit::LogEvent("shut-down: port %s, set-up %s", app.modem.portReady ? "opened in this run" : "never opened",
+                app.setupDirty ? "changed" : "unchanged");
+  // What terminal mode still holds for the log when a signal ended it.
+  FlushCapture(app);
   HangUpAtShutDown(app);
   if (app.setupDirty) SaveSetup(app);
   CursorOff(app);
@@ -97,9 +105,27 @@ void ConnectServices(App& app) {
 void RunQuorel(App& app, const std::vector<std::string>& args) {
   ConnectServices(app);
   SavedDosScreen dos;
-  StartUp(app, args, dos);
-  RunMainMenu(app);
-  ShutDown(app, dos);
+  bool started = false;
+  try {
+    StartUp(app, args, dos);
+    started = true;
+    RunMainMenu(app);
+  } catch (const kit::ProgramEnd& end) {
+    // Before the menu nothing has been opened or changed that the shut-down would give back.
+    if (end.cause == kit::ProgramEnd::Cause::kFatalError || !started) return;
+  }
+  try {
+    ShutDown(app, dos);
+    kit::LogEvent("shut-down done");
+  } catch (const kit::ProgramEnd&) {
+    // Cut short: ports, printers and the terminal are given back as the kit goes, and a
+    // changed set-up is still kept (the file is written before any message could wait).
+    try {
+      if (app.setupDirty) SaveSetup(app);
+    } catch (const kit::ProgramEnd&) {
+    }
+    kit::LogEvent("shut-down cut short");
+  }
 }
 
 }  // namespace quorel

@@ -1,8 +1,5 @@
 #include "kit/kit.hh"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "kit/printer/printer.hh"
 #include "kit/serial/serial.hh"
 #include "kit/host/virtual_host.hh"
@@ -14,12 +11,6 @@ Kit::~Kit() = default;
 
 SerialKit& Kit::serial() { return *serial_; }
 PrinterKit& Kit::printers() { return *printers_; }
-
-void Kit::Exit(int code) {
-  if (beforeExit_) beforeExit_();
-  if (!farewell_.empty()) std::fputs(farewell_.c_str(), stderr);
-  std::exit(code);
-}
 
 HeadlessKit::HeadlessKit(ClockTime start) {
   auto vh = std::make_unique<VirtualHost>(start);

@@ -3,7 +3,6 @@
 // the same program code on a virtual clock with scripted keys, for tests.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,10 +32,10 @@ class Kit {
   SerialKit& serial();
   PrinterKit& printers();
 
-  // Ends the program (restoring the terminal first on Linux). A farewell text is printed on the
-  // user's own screen after the terminal is restored, so a fatal error stays readable.
-  [[noreturn]] void Exit(int code);
+  // A text for the user's own screen, printed once the terminal is given back, so that a fatal
+  // error stays readable.
   void SetFarewell(std::string text) { farewell_ = std::move(text); }
+  const std::string& Farewell() const { return farewell_; }
   // Sleeps ms on the host clock.
   void Delay(int ms) { host_->Sleep(ms); }
 
@@ -47,7 +46,6 @@ class Kit {
   std::unique_ptr<Sound> sound_;
   std::unique_ptr<SerialKit> serial_;
   std::unique_ptr<PrinterKit> printers_;
-  std::function<void()> beforeExit_;
   std::string farewell_;
 };
 

@@ -1,7 +1,8 @@
 // The kit on the user's terminal: LinuxHost, CursesDisplay, the key decoder, the
 // terminal bell for tones, and keyboard repeat on a Linux virtual console. The
-// terminal is given back on every way out: Exit(), the destructor, termination
-// signals (through the host), fatal signals and exit() (the emergency restore).
+// terminal is given back by the destructor, which every way out reaches (a
+// termination signal or a fatal error unwinds to the program's top), and, should the
+// program die of a signal or call exit(), by the emergency restore.
 #include <linux/kd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -82,7 +83,6 @@ class LinuxKit : public Kit {
     display_ = CursesDisplay::Open(stdin, stdout, nullptr, error);
     if (!display_) return false;
     term::ArmEmergencyRestore(display_->OutputFd(), display_->OriginalModes(), display_->LeaveBytes());
-    beforeExit_ = [this] { Restore(); };
     screen_.SetDisplayType(display_->Depth() == ColourDepth::kNone ? 1 : 2);
     screen_.onBell = [this] { display_->Bell(); };
 
@@ -91,7 +91,6 @@ class LinuxKit : public Kit {
     host_ = std::move(host);
     keyboard_ = std::make_unique<Keyboard>(*host_);
     raw->SetKeyboard(keyboard_.get());
-    raw->onTerminate = [this] { Exit(0); };
     repeat_ = std::make_unique<ConsoleRepeat>(STDIN_FILENO);
     keyboard_->onRepeat = [this](int cps, int delay) { repeat_->Set(cps, delay); };
     sound_ = std::make_unique<BellSound>(*display_);
@@ -107,6 +106,7 @@ class LinuxKit : public Kit {
     if (repeat_) repeat_->Restore();
     if (display_) display_->Close();
     term::DisarmEmergencyRestore();
+    if (!farewell_.empty()) std::fputs(farewell_.c_str(), stderr);
   }
 
   std::unique_ptr<CursesDisplay> display_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "kit/host/program_end.hh"
+#include "kit/log/log.hh"
 #include "screen/keys.hh"
 #include "screen/text.hh"
 
@@ -254,7 +256,8 @@ void FatalError(App& app, std::string_view text) {
   app.kit.SetFarewell(farewell);
   WaitTicksOrKey(app, app.scr.messageTicks);
   CursorOn(app);
-  app.kit.Exit(0);
+  kit::LogEvent("fatal error %.*s: the program ends", int(text.size()), text.data());
+  throw kit::ProgramEnd{kit::ProgramEnd::Cause::kFatalError};
 }
 
 void WarningTone(App& app) {

@@ -56,6 +56,8 @@ void AlertBox(App& app, int row, std::string_view text);
 void MessageBox(App& app, int row, std::string_view text, int ticks, bool chirp);
 void AccessDenied(App& app);
 void WindowMessage(App& app, int row, std::string_view text, int width, int ticks);
+// Shows the text, waits a moment and ends the program: it unwinds to the program's top
+// (kit::ProgramEnd), which ends without the shut-down.
 [[noreturn]] void FatalError(App& app, std::string_view text);
 
 // Tones and waits.

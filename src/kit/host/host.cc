@@ -3,6 +3,10 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <exception>
+
+#include "kit/host/program_end.hh"
+#include "kit/log/log.hh"
 
 namespace kit {
 
@@ -46,6 +50,27 @@ void IoSources::Poll(int timeoutMs, const std::vector<int>& extraFds, std::vecto
         break;
       }
   }
+}
+
+void Host::CheckEnd(int requests, int64_t nowMs) {
+  if (std::uncaught_exceptions() > 0) return;
+  if (atOnce_) throw ProgramEnd{ProgramEnd::Cause::kAtOnce};
+  if (requests <= 0) return;
+  if (endRequests_ == 0) {
+    endRequests_ = requests;
+    endDeadlineMs_ = nowMs + kShutDownMs;
+    if (shuttingDown_) {
+      LogEvent("ending: asked to end during the shut-down, which has %d ms left", kShutDownMs);
+      return;
+    }
+    LogEvent("ending: leaving for the shut-down (at most %d ms)", kShutDownMs);
+    throw ProgramEnd{ProgramEnd::Cause::kRequest};
+  }
+  if (requests == endRequests_ && nowMs < endDeadlineMs_) return;
+  LogEvent(requests > endRequests_ ? "ending: asked again, ending at once"
+                                   : "ending: the shut-down ran over its time, ending at once");
+  atOnce_ = true;
+  throw ProgramEnd{ProgramEnd::Cause::kAtOnce};
 }
 
 uint32_t TicksSince(Host& host, uint32_t start) {

@@ -5,6 +5,11 @@
 //
 // The Linux host reads the monotonic and local clocks; the headless host keeps a
 // virtual clock that a wait advances at once.
+//
+// The waits are also where the program learns that it has to end: a request to end
+// (a termination signal) makes the next wait throw ProgramEnd, and from then on the
+// shut-down has kShutDownMs; a second request or the end of that time makes every
+// wait throw again, so nothing waits any more.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +52,21 @@ class IoSources {
   int nextHandle_ = 1;
 };
 
+// A descriptor watched by the host for as long as this object lives, so that a wait left by
+// unwinding never leaves a source behind.
+class IoWatch {
+ public:
+  IoWatch(IoSources& io, int fd, std::function<short()> wanted, std::function<void(short)> ready)
+      : io_(io), handle_(io.Add(fd, std::move(wanted), std::move(ready))) {}
+  ~IoWatch() { io_.Remove(handle_); }
+  IoWatch(const IoWatch&) = delete;
+  IoWatch& operator=(const IoWatch&) = delete;
+
+ private:
+  IoSources& io_;
+  int handle_;
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -63,8 +83,24 @@ class Host {
 
   IoSources& Io() { return io_; }
 
+  // The program has begun its shut-down on its own (after a quit): a request to end from now
+  // on only limits the time it may take.
+  void BeginShutDown() { shuttingDown_ = true; }
+  static constexpr int kShutDownMs = 5000;
+
  protected:
+  // Called at every wait with the requests to end counted so far: throws ProgramEnd when
+  // there is a new one, or when the shut-down has to stop waiting. Never while an
+  // exception is already unwinding.
+  void CheckEnd(int requests, int64_t nowMs);
+
   IoSources io_;
+
+ private:
+  int endRequests_ = 0;
+  int64_t endDeadlineMs_ = 0;
+  bool shuttingDown_ = false;
+  bool atOnce_ = false;
 };
 
 // Waits n ticks, one tick at a time, right across midnight.

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "kit/display/curses_display.hh"
 #include "kit/screen/screen.hh"
 #include "kit/host/term_signals.hh"
+#include "kit/log/log.hh"
 
 namespace kit {
 
@@ -60,7 +62,15 @@ void LinuxHost::CheckSignals() {
     display_.Resize();
     Present();
   }
-  if ((term::ExitRequested() || inputGone_) && onTerminate) onTerminate();
+  int signals = term::EndSignals();
+  if (signals > signalsLogged_) {
+    signalsLogged_ = signals;
+    int sig = term::LastEndSignal();
+    LogEvent("signal %d (%s) received", sig, strsignal(sig));
+  }
+  // A terminal that goes away sends SIGHUP as well: the two are one request.
+  int requests = signals + (inputGone_ && !term::HangUpSignalled() ? 1 : 0);
+  CheckEnd(requests, MonotonicMs());
 }
 
 void LinuxHost::ReadInput() {
@@ -69,18 +79,26 @@ void LinuxHost::ReadInput() {
   if (n > 0) {
     decoder_.Feed(buf, size_t(n), MonotonicMs());
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-    inputGone_ = true;  // the terminal hung up
+    NoteInputGone();
   }
 }
 
+void LinuxHost::NoteInputGone() {
+  if (inputGone_) return;
+  inputGone_ = true;
+  LogEvent("the terminal hung up");
+}
+
 void LinuxHost::Wait(int timeoutMs) {
-  std::vector<int> extra;
+  // The signal pipe first: a signal that comes just before the poll still wakes it.
+  std::vector<int> extra{term::WakeFd()};
   if (!inputGone_) extra.push_back(inFd_);
   std::vector<short> revents;
   io_.Poll(timeoutMs, extra, &revents);
-  if (!extra.empty() && revents[0] != 0) {
-    if (revents[0] & POLLIN) ReadInput();
-    else if (revents[0] & (POLLHUP | POLLERR | POLLNVAL)) inputGone_ = true;
+  if (revents[0] != 0) term::DrainWake();
+  if (extra.size() > 1 && revents[1] != 0) {
+    if (revents[1] & POLLIN) ReadInput();
+    else if (revents[1] & (POLLHUP | POLLERR | POLLNVAL)) NoteInputGone();
   }
   decoder_.Expire(MonotonicMs());
   lastServiceMs_ = MonotonicMs();

@@ -9,12 +9,11 @@
 // when the screen changed and the last one is 20 ms old, so a fast stream of
 // output is not drawn character by character.
 //
-// Termination signals and a terminal that went away end the program through
-// onTerminate; a window size change redraws.
+// A termination signal or a terminal that went away is a request to end the program
+// (see Host); a window size change redraws.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "kit/host/host.hh"
 #include "kit/input/key_decoder.hh"
@@ -37,8 +36,6 @@ class LinuxHost : public Host {
   void Service() override;
 
   void SetKeyboard(Keyboard* k) { keyboard_ = k; }
-  // Called when the program has to end (SIGTERM, SIGHUP, SIGINT, the terminal hung up).
-  std::function<void()> onTerminate;
 
   static constexpr int kServiceEveryMs = 4;
   static constexpr int kPresentEveryMs = 20;
@@ -50,10 +47,12 @@ class LinuxHost : public Host {
   // One poll for up to timeoutMs on the terminal and the registered descriptors.
   void Wait(int timeoutMs);
   void ReadInput();
+  void NoteInputGone();
   int DecoderTimeout(int64_t now, int timeoutMs) const;
 
   int inFd_;
   bool inputGone_ = false;
+  int signalsLogged_ = 0;
   TextScreen& screen_;
   CursesDisplay& display_;
   Keyboard* keyboard_ = nullptr;

@@ -76,6 +76,7 @@ void VirtualHost::Advance(int64_t ms) {
 
 void VirtualHost::Idle() {
   if (onIdle) onIdle();
+  CheckEnd(endRequests, ms_);
   PollIo(realMsPerIdle);
   int64_t msOfDay = (startMsOfDay_ + ms_) % kDayMs;
   uint32_t tick = TicksOfDay(msOfDay);
@@ -90,6 +91,7 @@ void VirtualHost::Idle() {
 
 void VirtualHost::IdleFor(int maxMs) {
   if (onIdle) onIdle();
+  CheckEnd(endRequests, ms_);
   PollIo(realMsPerIdle);
   int64_t step = maxMs < 1 ? 1 : maxMs;
   // A scripted key wakes the wait, as a typed one would.
@@ -107,12 +109,14 @@ void VirtualHost::CheckStarved() {
 }
 
 void VirtualHost::Sleep(int ms) {
+  CheckEnd(endRequests, ms_);
   PollIo(0);
   if (ms > 0) ms_ += ms;
   Deliver();
 }
 
 void VirtualHost::Service() {
+  CheckEnd(endRequests, ms_);
   PollIo(0);
   Deliver();
 }

@@ -34,6 +34,8 @@ class VirtualHost : public Host {
 
   int realMsPerIdle = 0;
   std::function<void()> onIdle;     // test hook, run at every idle step
+  // Requests to end the program, as termination signals would give them (see Host).
+  int endRequests = 0;
   // A program waiting this long past the last scripted key has hung: the test stops.
   int64_t starveLimitMs = 6LL * 3600 * 1000;
 

@@ -10,8 +10,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
+
+#include "kit/log/log.hh"
 
 extern char** environ;
 
@@ -24,6 +27,8 @@ namespace {
 constexpr int kStallMs = 2000;
 // How long closing waits for a spooler to take the job.
 constexpr int kSpoolerExitMs = 1000;
+// How long a spooler still running at exit has to end after SIGTERM, and then after SIGKILL.
+constexpr int kStrayGraceMs = 500;
 
 bool WriteAll(int fd, const void* data, size_t n) {
   auto p = static_cast<const unsigned char*>(data);
@@ -56,15 +61,22 @@ void SleepMs(int ms) {
 }  // namespace
 
 // Spoolers still running when their printer was closed: reaped once they end, and
-// stopped when the last holder goes (the program ends), so none is left a zombie.
+// ended when the last holder goes (the program ends), so none is left behind running
+// or a zombie: SIGTERM to the spooler's process group, and SIGKILL after a short grace.
 class SpoolerStrays {
  public:
   ~SpoolerStrays() {
     Reap();
-    for (pid_t pid : pids_) kill(-pid, SIGTERM);  // the spooler's process group
-    for (int waited = 0; !pids_.empty() && waited < kSpoolerExitMs; waited += 10) {
-      SleepMs(10);
-      Reap();
+    for (int sig : {SIGTERM, SIGKILL}) {
+      if (pids_.empty()) break;
+      for (pid_t pid : pids_) {
+        LogEvent("printer: spooler %d still running at exit: %s", int(pid), sig == SIGTERM ? "SIGTERM" : "SIGKILL");
+        kill(-pid, sig);
+      }
+      for (int waited = 0; !pids_.empty() && waited < kStrayGraceMs; waited += 10) {
+        SleepMs(10);
+        Reap();
+      }
     }
   }
   void Add(pid_t pid) { pids_.push_back(pid); }
@@ -117,6 +129,7 @@ class SpoolerPrinter : public Printer {
       if (r < 0 && errno != EINTR) return false;
       SleepMs(10);
     }
+    LogEvent("printer: spooler %d has not ended %d ms after its job; left to finish", int(pid_), kSpoolerExitMs);
     strays_->Add(pid_);  // still busy: let it finish on its own, reaped later
     return false;
   }
@@ -161,8 +174,10 @@ std::unique_ptr<Printer> OpenSpooler(const std::string& command, std::shared_ptr
   close(fds[0]);
   if (rc != 0) {
     close(fds[1]);
+    LogEvent("printer: cannot start the spooler \"%s\": %s", command.c_str(), std::strerror(rc));
     return nullptr;
   }
+  LogEvent("printer: spooler %d started: %s", int(pid), command.c_str());
   fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
   return std::make_unique<SpoolerPrinter>(fds[1], pid, std::move(strays));
 }

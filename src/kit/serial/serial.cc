@@ -68,11 +68,11 @@ struct SerialKit::Port {
   std::unique_ptr<SerialLine> line;
   ByteRing rx, tx;
   uint16_t status = 0;
-  int ioHandle = 0;
   LineParameters params;
   int irq = 0;
   uint16_t baseAddress = 0;
   uint8_t lastModem = 0;
+  std::unique_ptr<IoWatch> watch;  // last, so that it goes before the line it calls
 };
 
 SerialKit::SerialKit(Host& host) : host_(host) {}
@@ -141,8 +141,8 @@ int SerialKit::OpenPort(int port, int receiveSize, int transmitSize, int irq, ui
   p->lastModem = p->line->ModemBits();  // changes count from the open
   Port* raw = p.get();
   if (raw->line->Fd() >= 0)
-    raw->ioHandle = host_.Io().Add(
-        raw->line->Fd(), [raw] { return raw->line->Wanted(raw->rx, raw->tx, raw->status); },
+    raw->watch = std::make_unique<IoWatch>(
+        host_.Io(), raw->line->Fd(), [raw] { return raw->line->Wanted(raw->rx, raw->tx, raw->status); },
         [raw](short revents) { raw->line->Ready(revents, raw->rx, raw->tx, raw->status); });
   ports_[size_t(port - 1)] = std::move(p);
   return serial::kOk;
@@ -162,7 +162,6 @@ int SerialKit::ClosePort(int port) {
   // What a line held by flow control still has queued would hold close() for the driver's
   // closing wait (30 s).
   p->line->FlushOutput();
-  if (p->ioHandle) host_.Io().Remove(p->ioHandle);
   ports_[size_t(port - 1)].reset();
   return serial::kOk;
 }
@@ -294,9 +293,13 @@ int SerialKit::SendBreak(int port, int ticks) {
   Port* p = Get(port);
   if (!p) return port < 1 || port > 4 ? serial::kInvalidPortNumber : serial::kNotOpen;
   if (p->line->Lost()) return serial::kLineLost;
-  p->line->SetBreak(true);
+  // Released also when the program unwinds out of the wait.
+  struct Break {
+    SerialLine& line;
+    explicit Break(SerialLine& l) : line(l) { line.SetBreak(true); }
+    ~Break() { line.SetBreak(false); }
+  } held(*p->line);
   WaitTicks(host_, ticks);
-  p->line->SetBreak(false);
   return serial::kOk;
 }
 

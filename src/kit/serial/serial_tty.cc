@@ -1,6 +1,7 @@
 // A tty device as a serial line: opened non-blocking and exclusively (UUCP lock and
-// TIOCEXCL), switched to raw mode, and given back its own settings when it closes, also
-// when the program ends without closing it.
+// TIOCEXCL), switched to raw mode, and given back its own settings and freed of its lock
+// when it closes. The line object is owned by its port, so a program that unwinds closes
+// it too; a program killed by a signal has it put back by the emergency restore.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -9,10 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
 
+#include "kit/host/term_signals.hh"
 #include "kit/serial/serial_line.hh"
 #include "kit/serial/serial_lock.hh"
 #include "kit/serial/serial_marks.hh"
@@ -22,19 +22,10 @@ namespace kit {
 
 namespace {
 
-class TtyLine;
-
-// Open devices, so that their settings are restored at exit even when no destructor runs.
-std::vector<TtyLine*>& OpenLines() {
-  static std::vector<TtyLine*> lines;
-  return lines;
-}
-
 class TtyLine : public SerialLine {
  public:
   ~TtyLine() override;
   int Open(const std::string& path, std::string* error);
-  void Restore();
 
   int Fd() const override { return lost_ ? -1 : fd_; }
   short Wanted(ByteRing& rx, ByteRing& tx, uint16_t&) override {
@@ -83,25 +74,8 @@ class TtyLine : public SerialLine {
   LineParameters switches_;
   MarkState marks_;
   UucpLock lock_;
+  int emergencySlot_ = -1;
 };
-
-void RestoreAllAtExit() {
-  for (TtyLine* l : OpenLines()) l->Restore();
-}
-
-void Register(TtyLine* l) {
-  static bool hooked = false;
-  if (!hooked) {
-    std::atexit(RestoreAllAtExit);
-    hooked = true;
-  }
-  OpenLines().push_back(l);
-}
-
-void Unregister(TtyLine* l) {
-  auto& v = OpenLines();
-  v.erase(std::remove(v.begin(), v.end(), l), v.end());
-}
 
 int TtyLine::Open(const std::string& path, std::string* error) {
   int code = lock_.Acquire(path, error);
@@ -122,23 +96,19 @@ int TtyLine::Open(const std::string& path, std::string* error) {
     return serial::kInvalidPort;
   }
   ioctl(fd_, TIOCEXCL);
-  Register(this);
+  emergencySlot_ = term::ArmDevice(fd_, original_, lock_.Path());
   Apply(LineParameters{});
   return serial::kOk;
 }
 
-void TtyLine::Restore() {
-  if (fd_ < 0) return;
-  tcsetattr(fd_, TCSANOW, &original_);
-  ioctl(fd_, TIOCNXCL);
-  lock_.Release();
-}
-
 TtyLine::~TtyLine() {
   if (fd_ < 0) return;
-  Unregister(this);
-  Restore();
+  term::DisarmDevice(emergencySlot_);
+  while (tcsetattr(fd_, TCSANOW, &original_) != 0 && errno == EINTR) {
+  }
+  ioctl(fd_, TIOCNXCL);
   close(fd_);
+  lock_.Release();
 }
 
 void TtyLine::Pump(ByteRing& rx, ByteRing& tx, uint16_t& status) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "kit/host/host.hh"
+#include "kit/host/unique_fd.hh"
 #include "kit/serial/serial_line.hh"
 #include "kit/serial/tcp_socket.hh"
 
@@ -90,8 +91,8 @@ void TcpLine::Pump(ByteRing& rx, ByteRing& tx, uint16_t& status) {
 // Waits for a connect in progress in the host, so keys and the display are served meanwhile,
 // at most until `ticks` have passed since start.
 int FinishConnect(Host& waiter, int fd, uint32_t start, uint32_t ticks) {
-  // Registered so that the host wakes as soon as the connect is done.
-  int handle = waiter.Io().Add(fd, [] { return short(POLLOUT); }, [](short) {});
+  // Watched so that the host wakes as soon as the connect is done.
+  IoWatch watch(waiter.Io(), fd, [] { return short(POLLOUT); }, [](short) {});
   int e;
   while ((e = ConnectError(fd)) == EINPROGRESS) {
     if (TicksSince(waiter, start) >= ticks) {
@@ -100,7 +101,6 @@ int FinishConnect(Host& waiter, int fd, uint32_t start, uint32_t ticks) {
     }
     waiter.Idle();
   }
-  waiter.Io().Remove(handle);
   return e;
 }
 
@@ -120,27 +120,26 @@ int Resolve(const std::string& host, const std::string& port, addrinfo** res) {
 
 std::unique_ptr<SerialLine> OpenTcpLine(Host& waiter, const std::string& host, const std::string& port, int* code,
                                         std::string* error) {
-  addrinfo* res = nullptr;
-  int rc = Resolve(host, port, &res);
+  addrinfo* found = nullptr;
+  int rc = Resolve(host, port, &found);
   if (rc != 0) {
     *error = host + ":" + port + ": " + gai_strerror(rc);
     *code = serial::kInvalidPort;
     return nullptr;
   }
+  // The connect waits in the host, which the program may unwind from: both are owned here.
+  std::unique_ptr<addrinfo, void (*)(addrinfo*)> res(found, freeaddrinfo);
   uint32_t start = waiter.Ticks();
   int lastErr = ECONNREFUSED;
-  for (addrinfo* ai = res; ai; ai = ai->ai_next) {
-    int fd = StartConnect(ai, &lastErr);
-    if (fd < 0) continue;
-    lastErr = FinishConnect(waiter, fd, start, kConnectTicks);
+  for (addrinfo* ai = res.get(); ai; ai = ai->ai_next) {
+    UniqueFd fd(StartConnect(ai, &lastErr));
+    if (!fd) continue;
+    lastErr = FinishConnect(waiter, fd.get(), start, kConnectTicks);
     if (lastErr == 0) {
-      freeaddrinfo(res);
       *code = serial::kOk;
-      return std::make_unique<TcpLine>(fd);
+      return std::make_unique<TcpLine>(fd.release());
     }
-    close(fd);
   }
-  freeaddrinfo(res);
   *error = host + ":" + port + ": " + std::strerror(lastErr);
   *code = serial::kCannotOpen;
   return nullptr;
