@@ -86,8 +86,9 @@ void LogAnswer(const char* command, ModemChar r) {
   else kit::LogEvent("modem: %s got no answer", command);
 }
 
-// The modem's OK: "0", or "O" from a modem still answering in words. A word answer starts
-// with its CR LF framing, which is read past (18 ticks at most for each character).
+// The modem's OK: "0", or "O" from a modem still answering in words (after a call typed by
+// hand in terminal mode). A word answer starts with CR LF, which is read past with the same
+// wait for each character.
 bool ReadOk(App& app, int ticks, const char* command) {
   ModemChar r = WaitModemChar(app, ticks);
   for (int i = 0; i < 2 && r.got && (r.ch == '\r' || r.ch == '\n'); ++i) r = WaitModemChar(app, ticks);

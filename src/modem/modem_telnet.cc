@@ -9,17 +9,15 @@ using namespace telnet;
 bool WeMay(uint8_t opt) { return opt == kBinary || opt == kSuppressGoAhead; }
 bool TheyMay(uint8_t opt) { return opt == kBinary || opt == kSuppressGoAhead || opt == kEcho; }
 
+// Where answers go, and how much it may hold.
 struct Reply {
   std::string* text;
   size_t limit;
 };
 
 void Say(Reply reply, uint8_t verb, uint8_t opt) {
-  if (reply.text->size() + 3 > reply.limit) return;
-  std::string* out = reply.text;
-  out->push_back(char(kIac));
-  out->push_back(char(verb));
-  out->push_back(char(opt));
+  if (reply.text->size() + 3 > reply.limit) return;  // dropped: the far end is not reading
+  reply.text->append({char(kIac), char(verb), char(opt)});
 }
 
 // Answers only requests that change something, so two ends never loop.
