@@ -92,9 +92,9 @@ struct Replies {
 void SendReply(App& app, Replies& r) {
   int rc = app.kit.serial().SendIfRoom(app.setup.portNumber, reinterpret_cast<const uint8_t*>(r.text.data()),
                                         r.text.size());
-  bool dropped = rc != kit::serial::kOk;
-  if (dropped && !r.dropping) kit::LogEvent("terminal: the remote does not read; its position requests go unanswered");
-  r.dropping = dropped;
+  bool noRoom = rc == kit::serial::kBufferFull;
+  if (noRoom && !r.dropping) kit::LogEvent("terminal: the remote does not read; its position requests go unanswered");
+  r.dropping = noRoom;
   r.text.clear();
 }
 
