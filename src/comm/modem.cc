@@ -1,7 +1,10 @@
 #include "comm/modem.hh"
 
+#include <cstdio>
+#include <functional>
 #include <string>
 
+#include "kit/log/log.hh"
 #include "kit/serial/serial.hh"
 #include "screen/helpers.hh"
 #include "screen/keys.hh"
@@ -28,19 +31,69 @@ void WaitTickForChar(App& app) {
 
 constexpr const char* kNoResponse = "     Modem Does Not Respond       ";
 
-// The window asking whether to try again; opened once and kept over retries. True for R.
-bool AskRetry(App& app, kit::WindowId* w, int left, int top, const char* line2, const char* line3) {
-  if (*w < 0) *w = OpenWindow(app, left, top, left + 33, top + 2, 14, 0, kDoubleBorder, 4, 0);
+// The window that asks whether to try again after a modem did not answer.
+struct RetryQuestion {
+  int left, top;
+  const char* line2;
+  const char* line3;
+};
+
+// True for R. The window is opened once and kept over retries.
+bool AskRetry(App& app, kit::WindowId* w, const RetryQuestion& q) {
+  if (*w < 0) *w = OpenWindow(app, q.left, q.top, q.left + 33, q.top + 2, 14, 0, kDoubleBorder, 4, 0);
   WarningTone(app);
   WriteInWindow(app, 1, 1, kNoResponse, 14, 0);
-  WriteInWindow(app, 2, 1, line2, 15, 0);
-  WriteInWindow(app, 3, 1, line3, 15, 0);
+  WriteInWindow(app, 2, 1, q.line2, 15, 0);
+  WriteInWindow(app, 3, 1, q.line3, 15, 0);
   app.keyboard.Flush();
   uint8_t k = ReadWholeKey(app);
   std::string blank(34, ' ');
   WriteInWindow(app, 2, 1, blank, 15, 0);
   WriteInWindow(app, 3, 1, blank, 15, 0);
   return k == 'R' || k == 'r';
+}
+
+// Two attempts; when both fail and a question is given, the user may start two more, as
+// often as R is pressed. The window goes when the answer is final.
+bool TwoAttemptsThenAsk(App& app, const RetryQuestion* question, const std::function<bool(int attempt)>& attempt) {
+  kit::WindowId w = -1;
+  bool ok = false;
+  for (;;) {
+    for (int n = 1; n <= 2 && !ok; ++n) ok = attempt(n);
+    if (ok || !question || !AskRetry(app, &w, *question)) break;
+  }
+  if (w >= 0) CloseWindow(app, w);
+  return ok;
+}
+
+// What the log shows of a command or an answer: control characters as \r, \n or \xNN.
+std::string Printable(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else if (c < 32 || c > 126) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else out.push_back(char(c));
+  }
+  return out;
+}
+
+void LogAnswer(const char* command, ModemChar r) {
+  if (r.got) kit::LogEvent("modem: %s answered \"%s\"", command, Printable(std::string(1, char(r.ch))).c_str());
+  else kit::LogEvent("modem: %s got no answer", command);
+}
+
+// The modem's OK: "0", or "O" from a modem still answering in words (after a call typed by
+// hand in terminal mode). A word answer starts with CR LF, which is read past with the same
+// wait for each character.
+bool ReadOk(App& app, int ticks, const char* command) {
+  ModemChar r = WaitModemChar(app, ticks);
+  for (int i = 0; i < 2 && r.got && (r.ch == '\r' || r.ch == '\n'); ++i) r = WaitModemChar(app, ticks);
+  LogAnswer(command, r);
+  return r.got && (r.ch == '0' || r.ch == 'O');
 }
 
 void DrainModem(App& app) {
@@ -138,6 +191,7 @@ void SendCommand(App& app, std::string_view text) {
   DiscardInput(app);
   for (int i = 0; i < 19; ++i)
     if (!ReadModemChar(app).got) break;
+  if (kit::LogEnabled()) kit::LogEvent("modem: sent %s", Printable(line).c_str());
   for (char c : line) {
     Serial(app).SendChar(Port(app), uint8_t(c));
     AwaitEcho(app);
@@ -146,29 +200,26 @@ void SendCommand(App& app, std::string_view text) {
 
 bool ResetModem(App& app, bool askUser, int row, int col) {
   app.terminal.modemHalfDuplex = false;
-  kit::WindowId w = -1;
-  bool ok = false;
-  for (;;) {
-    for (int attempt = 1; attempt <= 2 && !ok; ++attempt) {
-      if (attempt == 2) {
-        for (int i = 0; i < 2; ++i) {
-          Serial(app).SendChar(Port(app), '\r');
-          AwaitEcho(app);
-        }
-      }
-      SendCommand(app, "ATZ");
-      DiscardInput(app);
-      kit::WaitTicks(app.host, 5);
-      for (int i = 0; i < 10 && !ok; ++i) {
-        ModemChar r = WaitModemChar(app, 2);
-        ok = r.got && (r.ch == 'O' || r.ch == '0');  // still in words, or numeric already
+  const RetryQuestion question{col, row, "  Press \"R\" to Retry Modem Reset. ", "  Press Any Other Key to QUIT.    "};
+  bool ok = TwoAttemptsThenAsk(app, askUser ? &question : nullptr, [&app](int attempt) {
+    if (attempt == 2) {
+      for (int i = 0; i < 2; ++i) {
+        Serial(app).SendChar(Port(app), '\r');
+        AwaitEcho(app);
       }
     }
-    if (ok || !askUser) break;
-    if (!AskRetry(app, &w, col, row, "  Press \"R\" to Retry Modem Reset. ", "  Press Any Other Key to QUIT.    "))
-      break;
-  }
-  if (w >= 0) CloseWindow(app, w);
+    SendCommand(app, "ATZ");
+    DiscardInput(app);
+    kit::WaitTicks(app.host, 5);
+    ModemChar r;
+    for (int i = 0; i < 10; ++i) {
+      r = WaitModemChar(app, 2);
+      if (r.got && (r.ch == 'O' || r.ch == '0')) break;  // still in words, or numeric already
+      r = ModemChar{};
+    }
+    LogAnswer("ATZ", r);
+    return r.got;
+  });
   app.modem.modemResetDone = ok;
   kit::WaitTicks(app.host, 2);
   DiscardInput(app);
@@ -176,20 +227,15 @@ bool ResetModem(App& app, bool askUser, int row, int col) {
 }
 
 bool SelectNumericResults(App& app) {
-  kit::WindowId w = -1;
-  bool ok = false;
-  for (;;) {
-    for (int attempt = 1; attempt <= 2 && !ok; ++attempt) {
-      SendCommand(app, "ATV0X4");
-      DiscardInput(app);
-      kit::WaitTicks(app.host, 5);
-      ModemChar r = WaitModemChar(app, 20);
-      ok = r.got && r.ch == '0';
-    }
-    if (ok) break;
-    if (!AskRetry(app, &w, 24, 16, " Press \"R\" to Retry Modem Reset.  ", " Press Any Other Key to Continue. ")) break;
-  }
-  if (w >= 0) CloseWindow(app, w);
+  static const RetryQuestion question{24, 16, " Press \"R\" to Retry Modem Reset.  ", " Press Any Other Key to Continue. "};
+  bool ok = TwoAttemptsThenAsk(app, &question, [&app](int) {
+    SendCommand(app, "ATV0X4");
+    DiscardInput(app);
+    kit::WaitTicks(app.host, 5);
+    ModemChar r = WaitModemChar(app, 20);
+    LogAnswer("ATV0X4", r);
+    return r.got && r.ch == '0';
+  });
   DrainModem(app);
   DiscardInput(app);
   return ok;
@@ -215,7 +261,9 @@ bool SetupModem(App& app, int row, int col) {
              (s.lineType == 1 ? "&L1" : "&L0");
   SendCommand(app, command);
   kit::WaitTicks(app.host, 2);
-  bool ok = WaitModemChar(app, 36).got;
+  ModemChar answer = WaitModemChar(app, 36);
+  LogAnswer("set-up", answer);
+  bool ok = answer.got;
   if (!ok) {
     WriteInWindow(app, 1, 1, "     W A R N I N G !     ", 14, 0);
     WriteInWindow(app, 2, 1, " Modem Does Not Respond. ", hi.fg, hi.bg);
@@ -228,13 +276,17 @@ bool SetupModem(App& app, int row, int col) {
 }
 
 bool EscapeToCommandMode(App& app) {
-  if (!WaitQuietLine(app)) return false;
+  if (!WaitQuietLine(app)) {
+    kit::LogEvent("modem: the line never fell quiet, no escape");
+    return false;
+  }
+  kit::LogEvent("modem: sent +++");
   for (int i = 0; i < 3; ++i) {
     Serial(app).SendChar(Port(app), '+');
     AwaitEcho(app);
   }
   kit::WaitTicks(app.host, 20);
-  WaitModemChar(app, 18);
+  LogAnswer("+++", WaitModemChar(app, 18));
   DiscardInput(app);
   return true;
 }
@@ -247,10 +299,10 @@ bool HangUpModem(App& app) {
   for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
     SendCommand(app, "ATH");
     kit::WaitTicks(app.host, 4);
-    ModemChar r = WaitModemChar(app, 18);
-    ok = r.got && r.ch == '0';
+    ok = ReadOk(app, 18, "ATH");
   }
   DiscardInput(app);
+  kit::LogEvent("modem: hang-up %s", ok ? "done" : "not answered");
   return ok;
 }
 

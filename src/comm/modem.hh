@@ -37,6 +37,7 @@ bool ResetModem(App& app, bool askUser, int row, int col);
 bool SelectNumericResults(App& app);
 bool SetupModem(App& app, int row, int col);
 bool EscapeToCommandMode(App& app);
+// True when "ATH" is answered with OK, in numbers or in words.
 bool HangUpModem(App& app);
 
 }  // namespace quorel

@@ -7,6 +7,7 @@
 #include "app/app.hh"
 #include "core/program.hh"
 #include "kit/kit.hh"
+#include "modem/modem_listen.hh"
 
 namespace {
 
@@ -50,6 +51,9 @@ bool AnsweredOption(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (AnsweredOption(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
+  // Said before the screen is taken over; the modem also logs it when it is opened.
+  std::string listenProblem = modem::ListenSettingProblem();
+  if (!listenProblem.empty()) std::fprintf(stderr, "quorel: %s\n", listenProblem.c_str());
   std::string error;
   std::unique_ptr<kit::Kit> k = kit::MakeLinuxKit(&error);
   if (!k) {

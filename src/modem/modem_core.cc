@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "kit/log/log.hh"
+
 namespace modem {
 
 namespace {
@@ -273,6 +275,7 @@ void ModemCore::Tick(int64_t now) {
     pending_.clear();
   }
   if (mode_ == Mode::kDialing && now >= dialDeadline_) {
+    kit::LogEvent("modem: no carrier within %d s (S7)", int(s_[7]));
     phone_.HangUp();
     mode_ = Mode::kCommand;
     Result(kResultNoCarrier);

@@ -1,7 +1,14 @@
 #include "modem/modem_dial.hh"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+#include "kit/log/log.hh"
 #include "kit/serial/tcp_socket.hh"
 
 namespace modem {
@@ -33,9 +40,48 @@ bool NamesHost(std::string_view s) {
 
 }  // namespace
 
+bool ReadDirectoryFile(const std::string& path, std::string* text, std::string* why) {
+  // Non-blocking, so a FIFO without a writer cannot hold the modem up; then only a regular
+  // file of sensible size is read (a device such as /dev/zero never ends).
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    *why = path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  bool ok = false;
+  if (fstat(fd, &st) != 0) {
+    *why = path + ": " + std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    *why = path + ": not a regular file";
+  } else if (st.st_size > kDirectoryFileLimit) {
+    *why = path + ": larger than " + std::to_string(kDirectoryFileLimit) + " bytes";
+  } else {
+    text->clear();
+    char buf[4096];
+    ssize_t n = 0;
+    for (;;) {
+      n = read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      text->append(buf, size_t(n));
+      if (text->size() > size_t(kDirectoryFileLimit)) break;
+    }
+    ok = n == 0;
+    if (!ok) *why = path + ": " + (n < 0 ? std::strerror(errno) : "grew while being read");
+  }
+  close(fd);
+  return ok;
+}
+
 bool LookUpDirectory(const std::string& path, const std::string& digits, std::string* target) {
   if (path.empty() || digits.empty()) return false;
-  std::ifstream in(path);
+  std::string text, why;
+  if (!ReadDirectoryFile(path, &text, &why)) {
+    kit::LogEvent("modem: directory not read: %s", why.c_str());
+    return false;
+  }
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     size_t hash = line.find('#');

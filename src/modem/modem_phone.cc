@@ -1,5 +1,7 @@
 #include "modem/modem_phone.hh"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -10,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "modem/modem_dial.hh"
+#include "kit/log/log.hh"
 #include "kit/serial/tcp_socket.hh"
+#include "modem/modem_dial.hh"
+#include "modem/modem_listen.hh"
 
 namespace modem {
 
@@ -28,6 +32,22 @@ void FreeLookup(gaicb& cb) {
   cb.ar_result = nullptr;
 }
 
+// The address a socket is bound to, as host:port ("[v6]:port").
+std::string BoundAddress(int fd) {
+  sockaddr_storage ss{};
+  socklen_t len = sizeof ss;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0) return "?";
+  char host[INET6_ADDRSTRLEN] = "?";
+  if (ss.ss_family == AF_INET) {
+    auto* a = reinterpret_cast<sockaddr_in*>(&ss);
+    inet_ntop(AF_INET, &a->sin_addr, host, sizeof host);
+    return std::string(host) + ":" + std::to_string(ntohs(a->sin_port));
+  }
+  auto* a6 = reinterpret_cast<sockaddr_in6*>(&ss);
+  inet_ntop(AF_INET6, &a6->sin6_addr, host, sizeof host);
+  return "[" + std::string(host) + "]:" + std::to_string(ntohs(a6->sin6_port));
+}
+
 }  // namespace
 
 TcpPhone::TcpPhone() {
@@ -35,18 +55,18 @@ TcpPhone::TcpPhone() {
   if (const char* dir = std::getenv("QUOREL_MODEM_DIRECTORY")) directory_ = dir;
   const char* listenAt = std::getenv("QUOREL_MODEM_LISTEN");
   if (listenAt && *listenAt) {
-    std::string host, port;
-    if (!kit::SplitHostPort(listenAt, &host, &port, nullptr)) {
-      listenError_ = std::string(listenAt) + ": expected host:port";
-    } else {
-      listen_ = kit::ListenOn(host, port, &listenError_);
+    ListenAddress at;
+    if (ParseListenAddress(listenAt, &at, &listenError_)) {
+      listen_ = kit::ListenOn(at.host, at.port, &listenError_);
       if (listen_ >= 0) {
         epoll_event ev{};
         ev.events = EPOLLIN;
         ev.data.fd = listen_;
         epoll_ctl(epoll_, EPOLL_CTL_ADD, listen_, &ev);
+        kit::LogEvent("modem: answering calls on %s", BoundAddress(listen_).c_str());
       }
     }
+    if (listen_ < 0) kit::LogEvent("modem: not answering calls: %s", listenError_.c_str());
   }
 }
 
@@ -61,9 +81,12 @@ void TcpPhone::Dial(const std::string& dialString) {
   HangUp();
   DialTarget target;
   if (!InterpretDialString(dialString, directory_, &target, &lastError_)) {
+    kit::LogEvent("modem: dial %s: %s", dialString.c_str(), lastError_.c_str());
     state_ = State::kFailed;
     return;
   }
+  callee_ = target.host + ":" + target.port;
+  kit::LogEvent("modem: dialing %s", callee_.c_str());
   telnet_ = target.port == "23";
   telnetKnown_ = telnet_;
   telnetState_ = TelnetState{};
@@ -93,6 +116,7 @@ void TcpPhone::StartLookup(const std::string& host, const std::string& port) {
   int rc = getaddrinfo_a(GAI_NOWAIT, list, 1, &sev);
   if (rc != 0) {
     lastError_ = gai_strerror(rc);
+    kit::LogEvent("modem: call to %s failed: %s", callee_.c_str(), lastError_.c_str());
     delete l;
     state_ = State::kFailed;
     return;
@@ -106,6 +130,7 @@ void TcpPhone::CheckLookup(int64_t now) {
     if (rc == EAI_INPROGRESS) return;
     if (rc != 0) {
       lastError_ = lookup_->host + ": " + gai_strerror(rc);
+      kit::LogEvent("modem: call to %s failed: %s", callee_.c_str(), lastError_.c_str());
       delete lookup_;
       lookup_ = nullptr;
       state_ = State::kIdle;
@@ -133,6 +158,7 @@ void TcpPhone::ConnectNext(int64_t now) {
     return;
   }
   lastError_ = std::strerror(connectErr_);
+  kit::LogEvent("modem: call to %s failed: %s", callee_.c_str(), lastError_.c_str());
   if (addrs_) freeaddrinfo(addrs_);
   addrs_ = nullptr;
   state_ = State::kIdle;
@@ -151,6 +177,7 @@ void TcpPhone::CheckConnect(int64_t now) {
   if (addrs_) freeaddrinfo(addrs_);
   addrs_ = nextAddr_ = nullptr;
   state_ = State::kConnected;
+  kit::LogEvent("modem: connected to %s", callee_.c_str());
   core_->CallConnected(now);
 }
 
@@ -159,24 +186,29 @@ void TcpPhone::AcceptCallers(int64_t now) {
     int fd = kit::AcceptCaller(listen_);
     if (fd < 0) return;
     if (state_ == State::kIdle && core_->IncomingCall(now)) {
+      kit::LogEvent("modem: a call comes in, ringing");
+      callee_ = "the caller";
       sock_ = fd;
       state_ = State::kRinging;
       telnet_ = telnetKnown_ = false;
       telnetState_ = TelnetState{};
       out_.clear();
     } else {
-      close(fd);  // busy
+      kit::LogEvent("modem: a call comes in while busy, turned away");
+      close(fd);
     }
   }
 }
 
 bool TcpPhone::Answer() {
   if (state_ != State::kRinging) return false;
+  kit::LogEvent("modem: call answered");
   state_ = State::kConnected;
   return true;
 }
 
 void TcpPhone::HangUp() {
+  if (state_ == State::kConnected) kit::LogEvent("modem: hung up the call to %s", callee_.c_str());
   DropLookup();
   if (addrs_) freeaddrinfo(addrs_);
   addrs_ = nextAddr_ = nullptr;
@@ -248,6 +280,7 @@ void TcpPhone::Flush() {
     if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     // Told to the modem at the next service, never from inside its own call.
     lastError_ = std::strerror(w < 0 ? errno : EPIPE);
+    kit::LogEvent("modem: call to %s dropped: %s", callee_.c_str(), lastError_.c_str());
     CloseSocket();
     state_ = State::kDropped;
   }
@@ -265,7 +298,7 @@ void TcpPhone::Exchange() {
       }
       if (telnet_) {
         std::string data;
-        TelnetReceive(telnetState_, buf, size_t(r), &data, &out_);
+        TelnetReceive(telnetState_, buf, size_t(r), &data, &out_, kSendLimit + kTelnetReplyLimit);
         core_->FromFarEnd(reinterpret_cast<const uint8_t*>(data.data()), data.size());
         Flush();
       } else {
@@ -276,6 +309,7 @@ void TcpPhone::Exchange() {
     if (r < 0 && errno == EINTR) continue;
     if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     lastError_ = r == 0 ? "the far end hung up" : std::strerror(errno);
+    kit::LogEvent("modem: call to %s ended: %s", callee_.c_str(), lastError_.c_str());
     CloseSocket();
     state_ = State::kIdle;
     core_->FarEndClosed();

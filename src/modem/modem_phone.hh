@@ -72,6 +72,7 @@ class TcpPhone : public ModemPhone {
   bool telnet_ = false, telnetKnown_ = false;
   TelnetState telnetState_;
   std::string listenError_, lastError_;
+  std::string callee_;             // host:port of the call, for the log
   std::string directory_;
 };
 

@@ -9,14 +9,19 @@ using namespace telnet;
 bool WeMay(uint8_t opt) { return opt == kBinary || opt == kSuppressGoAhead; }
 bool TheyMay(uint8_t opt) { return opt == kBinary || opt == kSuppressGoAhead || opt == kEcho; }
 
-void Say(std::string* reply, uint8_t verb, uint8_t opt) {
-  reply->push_back(char(kIac));
-  reply->push_back(char(verb));
-  reply->push_back(char(opt));
+// Where answers go, and how much it may hold.
+struct Reply {
+  std::string* text;
+  size_t limit;
+};
+
+void Say(Reply reply, uint8_t verb, uint8_t opt) {
+  if (reply.text->size() + 3 > reply.limit) return;  // dropped: the far end is not reading
+  reply.text->append({char(kIac), char(verb), char(opt)});
 }
 
 // Answers only requests that change something, so two ends never loop.
-void Negotiate(TelnetState& s, uint8_t verb, uint8_t opt, std::string* reply) {
+void Negotiate(TelnetState& s, uint8_t verb, uint8_t opt, Reply reply) {
   switch (verb) {
     case kDo:
       if (!WeMay(opt)) Say(reply, kWont, opt);
@@ -37,7 +42,8 @@ void Negotiate(TelnetState& s, uint8_t verb, uint8_t opt, std::string* reply) {
 
 }  // namespace
 
-void TelnetReceive(TelnetState& s, const uint8_t* in, size_t n, std::string* data, std::string* reply) {
+void TelnetReceive(TelnetState& s, const uint8_t* in, size_t n, std::string* data, std::string* reply,
+                   size_t replyLimit) {
   for (size_t i = 0; i < n; ++i) {
     uint8_t c = in[i];
     switch (s.step) {
@@ -67,7 +73,7 @@ void TelnetReceive(TelnetState& s, const uint8_t* in, size_t n, std::string* dat
         }
         break;
       case TelnetState::kOption:
-        Negotiate(s, s.verb, c, reply);
+        Negotiate(s, s.verb, c, Reply{reply, replyLimit});
         s.step = TelnetState::kData;
         break;
       case TelnetState::kSub:

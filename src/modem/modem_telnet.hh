@@ -25,8 +25,14 @@ struct TelnetState {
   std::array<bool, 256> them{};  // options the far end has agreed to use
 };
 
-// Data bytes for the terminal go to *data, answers for the far end to *reply.
-void TelnetReceive(TelnetState& s, const uint8_t* in, size_t n, std::string* data, std::string* reply);
+// Answers held for a far end that does not read are dropped beyond this, so a flood of
+// requests never grows the program.
+constexpr size_t kTelnetReplyLimit = 512;
+
+// Data bytes for the terminal go to *data, answers for the far end to *reply; an answer that
+// would take *reply past replyLimit bytes is dropped.
+void TelnetReceive(TelnetState& s, const uint8_t* in, size_t n, std::string* data, std::string* reply,
+                   size_t replyLimit = kTelnetReplyLimit);
 // Appends in to *out with every FF doubled.
 void TelnetEscape(const uint8_t* in, size_t n, std::string* out);
 

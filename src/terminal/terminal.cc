@@ -86,9 +86,26 @@ void LeaveTerminal(App& app) {
   PopCursorState(app);
 }
 
+// Answers to the remote's requests (the cursor position report), one at a time.
+struct Replies {
+  std::string text;
+  bool dropping = false;  // the last one found no room
+};
+
+// An answer goes out whole when the transmit buffer has room for it now, else it is dropped:
+// a remote that asks without reading must never hold up the keyboard or the clock.
+void SendReply(App& app, Replies& r) {
+  int rc = app.kit.serial().SendIfRoom(app.setup.portNumber, reinterpret_cast<const uint8_t*>(r.text.data()),
+                                        r.text.size());
+  bool noRoom = rc == kit::serial::kBufferFull;
+  if (noRoom && !r.dropping) kit::LogEvent("terminal: the remote does not read; its position requests go unanswered");
+  r.dropping = noRoom;
+  r.text.clear();
+}
+
 // One block of received bytes through the emulation, the log and the printer. False when
 // nothing came.
-bool ReceiveBlock(App& app, uint8_t* buffer, std::string& reply) {
+bool ReceiveBlock(App& app, uint8_t* buffer, Replies& replies) {
   kit::SerialKit& serial = app.kit.serial();
   const int port = app.setup.portNumber;
   int taken = 0, waiting = 0;
@@ -103,18 +120,17 @@ bool ReceiveBlock(App& app, uint8_t* buffer, std::string& reply) {
   const uint8_t keep = app.terminal.eightBit ? 0xFF : 0x7F;
   for (int i = 0; i < taken; ++i) {
     buffer[i] &= keep;  // 7-bit from here on, unless asked for eight
-    Emulate(app, emulation, buffer[i], reply);
+    Emulate(app, emulation, buffer[i], replies.text);
+    if (!replies.text.empty()) SendReply(app, replies);
   }
   if (app.capture.logOpen || app.capture.printerEcho) CaptureBlock(app, buffer, size_t(taken));
-  for (unsigned char b : reply) serial.SendChar(port, b);
-  reply.clear();
   return taken > 0;
 }
 
 // Everything waiting, up to kBlocksPerPass blocks. False when nothing came.
-bool Receive(App& app, uint8_t* buffer, std::string& reply) {
+bool Receive(App& app, uint8_t* buffer, Replies& replies) {
   int blocks = 0;
-  while (blocks < kBlocksPerPass && ReceiveBlock(app, buffer, reply)) ++blocks;
+  while (blocks < kBlocksPerPass && ReceiveBlock(app, buffer, replies)) ++blocks;
   return blocks > 0;
 }
 
@@ -133,7 +149,7 @@ void RunTerminal(App& app) {
   }
   EnterTerminal(app);
   std::vector<uint8_t> buffer(kReceiveBlock);
-  std::string reply;
+  Replies replies;
   // The carrier and the time on line change slowly: once a tick is often enough to look.
   uint32_t statusTick = app.host.Ticks() + 1;
   bool streaming = false;
@@ -143,7 +159,7 @@ void RunTerminal(App& app) {
       busy = true;
       if (!DispatchTerminalKey(app, ReadSessionKey(app))) break;
     }
-    bool received = Receive(app, buffer.data(), reply);
+    bool received = Receive(app, buffer.data(), replies);
     busy |= received;
     if (app.host.Ticks() != statusTick) {
       statusTick = app.host.Ticks();

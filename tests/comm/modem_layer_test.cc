@@ -188,9 +188,24 @@ TEST_F(ModemLayerTest, EscEndsAWaitAndOtherKeysAreLost) {
 
 TEST_F(ModemLayerTest, HangUpWithAnAnsweringASilentAndAChattyModem) {
   Open();
-  modem.otherwise = "0\r";
-  EXPECT_TRUE(HangUpModem(app));
-  EXPECT_EQ(modem.heard, "+++ATH\r");
+  struct Case {
+    const char* answer;
+    bool ok;
+    const char* heard;
+  };
+  const Case cases[] = {
+      {"0\r", true, "+++ATH\r"},
+      {"\r\nOK\r\n", true, "+++ATH\r"},  // a modem still answering in words
+      {"\r\nERROR\r\n", false, "+++ATH\rATH\r"},
+      {"4\r", false, "+++ATH\rATH\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    modem.otherwise = c.answer;
+    modem.heard.clear();
+    EXPECT_EQ(HangUpModem(app), c.ok);
+    EXPECT_EQ(modem.heard, c.heard);
+  }
 
   modem.silent = true;
   modem.heard.clear();

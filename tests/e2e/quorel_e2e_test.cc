@@ -1,7 +1,7 @@
 // The real quorel on a pty at 80x25, read back as a user sees it.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,23 +14,29 @@
 
 #include <gtest/gtest.h>
 
+#include "support/env_var.hh"
 #include "support/paths.hh"
 #include "support/pty_screen.hh"
+#include "support/quorel_start.hh"
 
 using testing_support::BuildDir;
 using testing_support::PtyScreen;
 using testing_support::ScratchDir;
 using testing_support::ShareDir;
+using testing_support::StartAtMainMenu;
 
 namespace {
 
 std::string Quorel() { return BuildDir() + "/quorel"; }
 
-// Runs quorel from a shell that prints a line before and its exit code after.
+// Quorel inside a shell that prints a line before and its exit code after.
+std::vector<std::string> ShellAround() {
+  return {"/bin/sh", "-c", "echo BEFORE-QUOREL; " + Quorel() + "; echo AFTER-QUOREL:$?; sleep 30"};
+}
+
 bool StartInShell(PtyScreen& p, const ScratchDir& dir, std::vector<std::string> env) {
-  std::string cmd = "echo BEFORE-QUOREL; " + Quorel() + "; echo AFTER-QUOREL:$?; sleep 30";
   env.push_back("QUOREL_LOCK_DIR=" + dir.path());
-  return p.Start({"/bin/sh", "-c", cmd}, env, dir.path());
+  return p.Start(ShellAround(), env, dir.path());
 }
 
 // CPU seconds a process has used so far.
@@ -57,55 +63,51 @@ pid_t QuorelPid(pid_t shell) {
   return pid;
 }
 
-// A modem on the far end of a pty, run by a thread: it echoes what it gets and answers each
-// command line with "0" (OK), or says nothing at all when silent.
-class PtyModem {
+// A local TCP service on 127.0.0.1, run by a thread: it echoes what it gets, as a host
+// would echo typed characters, and keeps it.
+class EchoService {
  public:
-  explicit PtyModem(bool answers) : answers_(answers) {
-    char name[128];
-    openpty(&master_, &slave_, name, nullptr, nullptr);
-    path_ = name;
+  EchoService() : listener_(testing_support::LoopbackListener(&port_)) {
     thread_ = std::thread([this] { Serve(); });
   }
-  ~PtyModem() {
+  ~EchoService() {
     stop_ = true;
     thread_.join();
-    close(master_);
-    close(slave_);
+    close(listener_);
   }
-  const std::string& path() const { return path_; }
+  int port() const { return port_; }
   std::string Heard() {
     std::lock_guard<std::mutex> l(mu_);
     return heard_;
   }
+  bool CallEnded() const { return ended_; }
 
  private:
   void Serve() {
-    while (!stop_) {
-      pollfd p{master_, POLLIN, 0};
+    int call = -1;
+    while (!stop_ && call < 0) {
+      pollfd p{listener_, POLLIN, 0};
+      if (poll(&p, 1, 20) == 1) call = accept(listener_, nullptr, nullptr);
+    }
+    while (!stop_ && call >= 0) {
+      pollfd p{call, POLLIN, 0};
       if (poll(&p, 1, 20) <= 0) continue;
       char buf[256];
-      ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) continue;
+      ssize_t n = read(call, buf, sizeof buf);
+      if (n <= 0) break;
       {
         std::lock_guard<std::mutex> l(mu_);
         heard_.append(buf, size_t(n));
       }
-      if (!answers_) continue;
-      for (ssize_t i = 0; i < n; ++i) {
-        if (write(master_, &buf[i], 1) != 1) break;
-        if (buf[i] == '\r') {
-          std::this_thread::sleep_for(std::chrono::milliseconds(100));
-          if (write(master_, "0\r", 2) != 2) break;
-        }
-      }
+      if (write(call, buf, size_t(n)) != n) break;
     }
+    ended_ = call >= 0;
+    if (call >= 0) close(call);
   }
-  bool answers_;
-  int master_ = -1, slave_ = -1;
-  std::string path_;
+  int port_ = 0;
+  int listener_;
   std::thread thread_;
-  std::atomic<bool> stop_{false};
+  std::atomic<bool> stop_{false}, ended_{false};
   std::mutex mu_;
   std::string heard_;
 };
@@ -121,6 +123,11 @@ TEST(QuorelEndToEnd, TitleMenuClockAndQuitGiveTheShellItsScreenBack) {
   ASSERT_TRUE(p.WaitUntil([&] { return p.RawOutput().find("Communication Set-up File Missing!") != std::string::npos; },
                           5000))
       << p.Text();
+  // A key ends the message, and once it has gone another ends the rest of the title, as for
+  // a user in a hurry.
+  p.SendKeys(" ");
+  ASSERT_TRUE(p.WaitUntil([&] { return p.Text().find("Set-up File Missing") == std::string::npos; }, 5000));
+  p.SendKeys(" ");
   ASSERT_TRUE(p.WaitForText("MAIN MENU", 15000)) << p.Text();
   EXPECT_TRUE(p.Screen().AltScreen());
   // The menu draws its image first, then the bar, the description and the status line.
@@ -148,40 +155,57 @@ TEST(QuorelEndToEnd, MissingScreenFileIsAFatalStopWithExitCodeZero) {
   ScratchDir dir;
   PtyScreen p;
   ASSERT_TRUE(StartInShell(p, dir, {"QUOREL_HOME"}));
+  ASSERT_TRUE(p.WaitForText("[ PROGRAM HALTED ! ]", 10000)) << p.Text();
+  p.SendKeys(" ");  // the message waits for a key or about four seconds
   ASSERT_TRUE(p.WaitForText("AFTER-QUOREL:0", 10000)) << p.Text();
   EXPECT_NE(p.Text().find("[ FATAL ERROR ENCOUNTERED ]"), std::string::npos) << p.Text();
   EXPECT_NE(p.Text().find("--> [101]<--"), std::string::npos) << p.Text();
   EXPECT_NE(p.Text().find("[ PROGRAM HALTED ! ]"), std::string::npos) << p.Text();
 }
 
-TEST(QuorelEndToEnd, DisconnectEntryWithAnAnsweringAndASilentModem) {
-  struct Case {
-    bool answers;
-    const char* shown;
-  };
-  const Case cases[] = {{true, "< Modem Disconnected >"}, {false, "< Modem Does NOT Respond >"}};
-  for (const Case& c : cases) {
-    ScratchDir dir;
-    PtyModem modem(c.answers);
-    PtyScreen p;
-    ASSERT_TRUE(StartInShell(p, dir, {"QUOREL_HOME=" + ShareDir(), "QUOREL_COM1=" + modem.path()}));
-    ASSERT_TRUE(p.WaitForText("MAIN MENU", 15000)) << p.Text();
-    pid_t pid = QuorelPid(p.Pid());
-    double cpu0 = CpuSeconds(pid);
-    auto t0 = std::chrono::steady_clock::now();
-    p.SendKeys("d");
-    ASSERT_TRUE(p.WaitForText("Disconnecting Modem. Please Standby !", 3000)) << p.Text();
-    ASSERT_TRUE(p.WaitForText(c.shown, 30000)) << p.Text();
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("DISCONNECT with a %s modem: %.1f s, quorel used %.2f%% of a core\n",
-                c.answers ? "answering" : "silent", wall, 100.0 * (CpuSeconds(pid) - cpu0) / wall);
-    EXPECT_NE(modem.Heard().find("+++"), std::string::npos);
-    EXPECT_NE(modem.Heard().find("ATH\r"), std::string::npos);
-    ASSERT_TRUE(p.WaitUntil([&] { return p.Text().find(c.shown) == std::string::npos; }, 5000));
-    // Quitting hangs up again (auto-disconnect) and ends normally.
-    p.SendKeys("q");
-    ASSERT_TRUE(p.WaitForText("OK  to Quit", 3000));
-    p.SendKeys("y");
-    ASSERT_TRUE(p.WaitForText("AFTER-QUOREL:0", 40000)) << p.Text();
-  }
+// The built-in modem: a call typed by hand in terminal mode (the modem answers in words),
+// hung up with Alt-D, then a quit that hangs up once more.
+TEST(QuorelEndToEnd, BuiltInModemCallTypedInTerminalModeThenAltDAndQuit) {
+  ScratchDir dir;
+  EchoService host;
+  PtyScreen p;
+  const std::string log = dir.path() + "/quorel.log";
+  testing_support::WriteSetupFile(dir, [](quorel::CommSetup& s) { s.terminalEcho = 0; });  // the modem echoes
+  ASSERT_TRUE(StartAtMainMenu(p, dir, {"QUOREL_COM1=modem", "QUOREL_LOG=" + log}, ShellAround())) << p.Text();
+  p.SendKeys("t");
+  ASSERT_TRUE(p.WaitForRowText(25, "TERM=", 5000)) << p.Text();
+  p.SendKeys("ATDT127.0.0.1:" + std::to_string(host.port()) + "\r");
+  ASSERT_TRUE(p.WaitForText("CONNECT", 10000)) << p.Text();
+  p.SendKeys("hello");
+  ASSERT_TRUE(p.WaitForText("hello", 5000)) << p.Text();  // through the host's echo
+
+  pid_t pid = QuorelPid(p.Pid());
+  double cpu0 = CpuSeconds(pid);
+  auto t0 = std::chrono::steady_clock::now();
+  p.SendKeys("\x1b" "d");  // Alt-D
+  ASSERT_TRUE(p.WaitForText("< Modem Disconnected >", 15000)) << p.Text();
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::printf("Alt-D with the built-in modem: %.1f s, quorel used %.2f%% of a core\n", wall,
+              100.0 * (CpuSeconds(pid) - cpu0) / wall);
+  // Alt-X ends the notice's wait and then leaves terminal mode (once more should it come
+  // before the notice waits).
+  p.SendKeys("\x1b" "x");
+  if (!p.WaitForRowText(25, "Serial Communication", 3000)) p.SendKeys("\x1b" "x");
+  ASSERT_TRUE(p.WaitForRowText(25, "Serial Communication", 3000)) << p.Text();
+  ASSERT_TRUE(p.WaitUntil([&] { return host.CallEnded(); }, 5000));
+  EXPECT_EQ(host.Heard(), "hello+++");
+  p.SendKeys("q");
+  ASSERT_TRUE(p.WaitForText("OK  to Quit", 3000)) << p.Text();
+  auto q0 = std::chrono::steady_clock::now();
+  p.SendKeys("y");
+  ASSERT_TRUE(p.WaitForText("AFTER-QUOREL:0", 15000)) << p.Text();
+  std::printf("Quit after Alt-D (hangs up again): %.1f s\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - q0).count());
+  // Both hang-ups were answered: no "does not respond" path with its retries.
+  std::string text = dir.Read("quorel.log");
+  size_t first = text.find("modem: hang-up done");
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_NE(text.find("modem: hang-up done", first + 1), std::string::npos) << text;
+  EXPECT_EQ(text.find("not answered"), std::string::npos) << text;
+  EXPECT_NE(text.find("modem: connected to 127.0.0.1:" + std::to_string(host.port())), std::string::npos) << text;
 }

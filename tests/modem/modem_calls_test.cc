@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -19,9 +20,11 @@
 #include <gtest/gtest.h>
 
 #include "kit/kit.hh"
+#include "kit/log/log.hh"
 #include "kit/serial/serial.hh"
 #include "kit/host/virtual_host.hh"
 #include "modem/modem_line.hh"
+#include "modem/modem_listen.hh"
 #include "support/env_var.hh"
 #include "support/paths.hh"
 
@@ -227,6 +230,92 @@ TEST(ModemCallsTest, AnswersACallerAfterS0RingsOrOnATA) {
   t.Type("ATA\r");
   EXPECT_EQ(t.Await(kConnect), "ATA\r\r\nCONNECT 2400\r\n");
   close(caller);
+}
+
+// The diagnostics log pointed at a scratch file while the object lives.
+struct LogCapture {
+  LogCapture() { kit::ReopenLog(path.c_str()); }
+  ~LogCapture() { kit::ReopenLog(nullptr); }
+  std::string Text() const { return dir.Read("log"); }
+  testing_support::ScratchDir dir;
+  std::string path = dir.path() + "/log";
+};
+
+TEST(ModemCallsTest, ListensOnLoopbackUnlessAnAddressIsWrittenOut) {
+  const int port = FreePort();
+  {
+    LogCapture log;
+    EnvVar listen("QUOREL_MODEM_LISTEN", ":" + std::to_string(port));
+    EXPECT_EQ(modem::ListenSettingProblem(), "");
+    Terminal t;
+    ASSERT_EQ(t.Open(), ks::kOk);
+    EXPECT_NE(log.Text().find("modem: answering calls on 127.0.0.1:" + std::to_string(port) + "\n"), std::string::npos)
+        << log.Text();
+    int caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = Loopback(port);
+    ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(t.Await("RING\r\n"), "\r\nRING\r\n");
+    close(caller);
+  }
+  for (const char* bad : {"2323", "localhost", ":0", ":65536", "127.0.0.1:telnet", ":"}) {
+    SCOPED_TRACE(bad);
+    LogCapture log;
+    EnvVar listen("QUOREL_MODEM_LISTEN", bad);
+    EXPECT_NE(modem::ListenSettingProblem().find(std::string("QUOREL_MODEM_LISTEN=") + bad + ": expected"),
+              std::string::npos);
+    Terminal t;
+    ASSERT_EQ(t.Open(), ks::kOk) << "the modem works, it only takes no calls";
+    EXPECT_NE(log.Text().find("modem: not answering calls: QUOREL_MODEM_LISTEN="), std::string::npos) << log.Text();
+  }
+}
+
+// Resident memory of this process in bytes.
+long ResidentBytes() {
+  std::ifstream in("/proc/self/statm");
+  long pages = 0, resident = 0;
+  in >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+TEST(ModemCallsTest, ATelnetPeerThatAsksAndNeverReadsCannotGrowTheModem) {
+  int port = 0;
+  int listener = testing_support::LoopbackListener(&port);
+  Terminal t;
+  ASSERT_EQ(t.Open(), ks::kOk);
+  t.Type("ATD127.0.0.1:" + std::to_string(port) + "\r");
+  t.Await(kConnect);
+  int far = AcceptWithin(listener);
+  ASSERT_GE(far, 0);
+  const long before = ResidentBytes();
+  constexpr size_t kFlood = 32u << 20;
+  std::atomic<bool> sent{false};
+  std::thread flood([&] {
+    std::string chunk;
+    while (chunk.size() < 65536) chunk += "\xff\xfd\x01";  // DO ECHO, refused every time
+    for (size_t total = 0; total < kFlood; total += chunk.size())
+      if (send(far, chunk.data(), chunk.size(), MSG_NOSIGNAL) != ssize_t(chunk.size())) break;
+    sent = true;
+  });
+  // The modem reads it all; its answers are never read.
+  for (int i = 0; i < 200000 && !sent; ++i) t.kit.host().Idle();
+  flood.join();
+  EXPECT_TRUE(sent);
+  EXPECT_LT(ResidentBytes() - before, 8L << 20) << "32 MB of requests, answers held without limit";
+  close(far);
+  close(listener);
+}
+
+TEST(ModemCallsTest, ADirectoryThatIsAFifoFailsTheDialWithoutHanging) {
+  testing_support::ScratchDir dir;
+  const std::string fifo = dir.path() + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  LogCapture log;
+  EnvVar book("QUOREL_MODEM_DIRECTORY", fifo);
+  Terminal t;
+  ASSERT_EQ(t.Open(), ks::kOk);
+  t.Type("ATDT5550123\r");
+  EXPECT_NE(t.Await("NO CARRIER\r\n").find("NO CARRIER"), std::string::npos);
+  EXPECT_NE(log.Text().find("directory not read: " + fifo + ": not a regular file"), std::string::npos) << log.Text();
 }
 
 TEST(ModemCallsTest, SpeaksTelnetWhenTheFarEndDoes) {

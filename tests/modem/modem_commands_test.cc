@@ -1,6 +1,8 @@
 // The virtual modem's behaviour without a network: its commands as a table of what is typed
 // and what the modem answers, then calls, the escape and ringing on a fake telephone line
 // with a clock the test moves.
+#include <sys/stat.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -336,10 +338,49 @@ TEST(ModemTelnetTest, NegotiatesAndUnescapes) {
     EXPECT_EQ(data, c.data);
     EXPECT_EQ(reply, c.reply);
   }
+  // A far end that asks and never reads: the answers held for it stay within the bound.
+  modem::TelnetState s;
+  std::string data, reply;
+  const std::string flood = [&] {
+    std::string f;
+    for (int i = 0; i < 10000; ++i) f += cmd(kDo, kEcho);
+    return f;
+  }();
+  modem::TelnetReceive(s, reinterpret_cast<const uint8_t*>(flood.data()), flood.size(), &data, &reply);
+  EXPECT_EQ(reply.size(), modem::kTelnetReplyLimit / 3 * 3);
+  EXPECT_EQ(reply.substr(0, 3), cmd(kWont, kEcho));
+
   std::string out;
   const uint8_t send[] = {'a', 0xFF, 'b'};
   modem::TelnetEscape(send, 3, &out);
   EXPECT_EQ(out, "a\xff\xff" "b");
+}
+
+TEST(ModemDialTest, OnlyARegularFileOfSensibleSizeIsReadAsTheDirectory) {
+  testing_support::ScratchDir dir;
+  const std::string fifo = dir.path() + "/fifo", big = dir.path() + "/big", good = dir.path() + "/good";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);  // no writer: a blocking open would never return
+  std::ofstream(big) << std::string(size_t(modem::kDirectoryFileLimit) + 1, '#');
+  std::ofstream(good) << "1 = a:1\n";
+  struct Case {
+    std::string path;
+    const char* why;  // null: read
+  };
+  const Case cases[] = {
+      {good, nullptr},
+      {"/dev/zero", "not a regular file"},
+      {fifo, "not a regular file"},
+      {dir.path(), "not a regular file"},
+      {big, "larger than 1048576 bytes"},
+      {dir.path() + "/missing", "No such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string text, why;
+    EXPECT_EQ(modem::ReadDirectoryFile(c.path, &text, &why), c.why == nullptr);
+    if (c.why) EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    else EXPECT_EQ(text, "1 = a:1\n");
+  }
 }
 
 TEST(ModemDialTest, NumbersHostsAndTheDirectory) {

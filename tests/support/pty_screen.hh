@@ -11,7 +11,7 @@
 // The child runs on an 80x25 pty with TERM=xterm-256color and LANG=C.UTF-8 (LC_ALL,
 // LC_CTYPE, LINES and COLUMNS removed); env entries "NAME=VALUE" add or replace a
 // variable, "NAME" alone removes it. All waiting is poll()-based. Rows and columns
-// are 1-based.
+// are 1-based. quorel_start.hh brings quorel itself to its main menu quickly.
 #pragma once
 
 #include <sys/types.h>

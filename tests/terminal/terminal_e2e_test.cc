@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "app/setup.hh"
 #include "support/paths.hh"
 #include "support/pty_screen.hh"
+#include "support/quorel_start.hh"
 #include "terminal/far_end.hh"
 
 using namespace testing_support;
@@ -19,19 +19,13 @@ class TerminalE2ETest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(line.Ok());
-    quorel::CommSetup s;
-    quorel::SetDefaults(s);
-    s.emulationIndex = 1;  // ANSI
-    s.terminalEcho = 0;
-    s.addLinefeed = 0;
-    s.screenSaverSeconds = 0;
-    auto rec = quorel::EncodeSetup(s);
-    dir.Write("QUOREL.DAT", std::string(rec.begin(), rec.end()));
-    ASSERT_TRUE(p.Start({BuildDir() + "/quorel"}, {"QUOREL_HOME=" + ShareDir(), "QUOREL_COM1=" + line.Path()},
-                        dir.path()));
-    ASSERT_TRUE(p.WaitForText("C o m m u n i c a t i o n s", 10000)) << p.Text();
-    p.SendKeys(" ");  // past the title screen
-    ASSERT_TRUE(p.WaitForText("PHONEBOOK : Add", 10000)) << p.Text();
+    WriteSetupFile(dir, [](quorel::CommSetup& s) {
+      s.emulationIndex = 1;  // ANSI
+      s.terminalEcho = 0;
+      s.addLinefeed = 0;
+      s.screenSaverSeconds = 0;
+    });
+    ASSERT_TRUE(StartAtMainMenu(p, dir, {"QUOREL_COM1=" + line.Path()})) << p.Text();
     p.SendKeys("t");
     ASSERT_TRUE(p.WaitForRowText(25, "TERM=ANSI", 10000)) << p.Text();
   }

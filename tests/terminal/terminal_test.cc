@@ -127,6 +127,27 @@ TEST_F(TerminalTest, CursorPositionRequestIsAnswered) {
   EXPECT_EQ(line.received, "\x1b[5;12R");
 }
 
+TEST_F(TerminalTest, ARemoteThatAsksForPositionsAndNeverReadsCannotHoldUpTheKeys) {
+  // The far end floods position requests and reads nothing back: once the line and the
+  // transmit buffer are full, Alt-X must still be handled at once.
+  std::string flood;
+  for (int i = 0; i < 1024; ++i) flood += "\x1b[6n";
+  size_t written = 0;
+  int64_t pressedAt = -1;
+  h.kit.vhost().onIdle = [&] {
+    for (int i = 0; i < 64 && line.Send(flood); ++i) written += flood.size();
+    bool transmitQueued = !(app.kit.serial().ModemLineStatus(1).line & kit::serial::kTransmitRoom);
+    if (pressedAt < 0 && transmitQueued && written > (1u << 16)) {
+      pressedAt = h.kit.vhost().Millis();
+      Press(kit::AltLetter('X'));
+    }
+  };
+  RunTerminal(app);
+  ASSERT_GE(pressedAt, 0);
+  EXPECT_LT(h.kit.vhost().Millis() - pressedAt, 500) << "virtual ms from Alt-X to leaving";
+  EXPECT_GT(written, 1u << 16);
+}
+
 struct EchoCase {
   int terminalEcho;
   bool remoteEchoes;

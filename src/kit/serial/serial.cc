@@ -234,6 +234,17 @@ int SerialKit::SendBlock(int port, const uint8_t* buffer, int first, int last, i
   return serial::kTimedOut;
 }
 
+int SerialKit::SendIfRoom(int port, const uint8_t* bytes, size_t n) {
+  Port* p = Get(port);
+  if (!p) return port < 1 || port > 4 ? serial::kInvalidPortNumber : serial::kNotOpen;
+  if (p->line->Lost()) return serial::kLineLost;
+  if (p->tx.Space() < n) Pump(*p);
+  if (p->tx.Space() < n) return serial::kBufferFull;
+  p->tx.Put(bytes, n);
+  Pump(*p);
+  return serial::kOk;
+}
+
 int SerialKit::ReadChar(int port, uint8_t* byte, uint16_t* status) {
   Port* p = Get(port);
   *status = 0;

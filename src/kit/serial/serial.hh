@@ -108,6 +108,9 @@ class SerialKit {
   // bytes remain it waits, up to the time the line needs to drain the ring (1 s to 3000 s) or
   // until there is room for the rest, and tries again. kTimedOut when mostTries ran out.
   int SendBlock(int port, const uint8_t* buffer, int first, int last, int mostTries, int* triesMade);
+  // Queues all n bytes if they fit now, else none (kBufferFull). Never waits: for answers the
+  // far end asks for, which must not hold the program up when it does not read.
+  int SendIfRoom(int port, const uint8_t* bytes, size_t n);
 
   // Never waits: kOk with a byte, or kNothingWaiting.
   int ReadChar(int port, uint8_t* byte, uint16_t* status);
