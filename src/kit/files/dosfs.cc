@@ -196,7 +196,7 @@ int WriteInPlace(const std::string& path, const std::vector<uint8_t>& bytes, uns
     return Failed("write", path, err);
   }
   *stage = 3;
-  fchmod(fd, mode);  // only tightens what the owner gave; a failure leaves the old mode
+  fchmod(fd, mode);  // as a new file would have it; where that is not allowed the old mode stays
   if ((err = CloseFd(fd, path)) != 0) return Failed("close", path, err);
   *stage = 0;
   LogEvent("file: %s written in place, its directory takes no temporary file", path.c_str());
@@ -272,8 +272,9 @@ int FindFiles(std::string_view pattern, uint8_t attrMask, std::vector<DirEntry>&
     std::string full = dir + "/" + name;
     if (stat(full.c_str(), &st) != 0) continue;
     if (!IsDosFile(st)) {
-      device = !wild;
       if (wild) continue;
+      LogEvent("file: %s is a device, FIFO or socket, not a file", full.c_str());
+      device = true;
       break;
     }
     uint8_t a = AttrOf(name, st);
@@ -356,7 +357,7 @@ int WriteFileAtomic(std::string_view name, const std::vector<uint8_t>& bytes, un
   }
   // The rename would ignore both: a read-only file, or one that is not ours to write, stays.
   if (exists && !(st.st_mode & S_IWUSR)) return Failed("replace read-only", p, EACCES);
-  if (exists && access(p.c_str(), W_OK) != 0) return Failed("replace", p, errno);
+  if (exists && faccessat(AT_FDCWD, p.c_str(), W_OK, AT_EACCESS) != 0) return Failed("replace", p, errno);
 
   std::string dir, base;
   SplitDir(p, dir, base);
