@@ -11,7 +11,6 @@
 #include "screen/clock.hh"
 #include "screen/helpers.hh"
 #include "screen/keys.hh"
-#include "screen/text.hh"
 #include "terminal/capture.hh"
 #include "terminal/emulation.hh"
 #include "terminal/screen_writer.hh"
