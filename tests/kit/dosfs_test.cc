@@ -273,6 +273,18 @@ TEST(DosFiles, AtomicWriteFollowsALinkAndKeepsItTemporaryFileIsPrivate) {
   EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+TEST(DosFiles, AtomicWriteKeepsTheOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  testing_support::ScratchDir dir;
+  dir.Write("rec.dat", "old");
+  ASSERT_EQ(chown("rec.dat", 4321, 4322), 0);
+  ASSERT_EQ(dos::WriteFileAtomic("rec.dat", std::vector<uint8_t>(5, 'n'), 0600), dos::kOk);
+  struct stat st;
+  ASSERT_EQ(stat("rec.dat", &st), 0);
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 4322u);
+}
+
 TEST(DosFiles, FailedAtomicWriteLeavesTheOldFile) {
   struct Case {
     const char* what;

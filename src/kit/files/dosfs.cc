@@ -374,6 +374,8 @@ int WriteFileAtomic(std::string_view name, const std::vector<uint8_t>& bytes, un
   if (!err) {
     *stage = 3;
     fchmod(fd, mode);
+    // The file stays its owner's, also when root saves it; where that is not allowed it is ours.
+    if (exists && fchown(fd, st.st_uid, st.st_gid) != 0) LogEvent("file: %s now belongs to this user", p.c_str());
   }
   if (int e = CloseFd(fd, tmp); e && !err) err = e;
   if (!err) err = Fault(Step::kReplace, p);
