@@ -37,6 +37,8 @@ struct App {
 
   CommSetup setup;
   bool setupDirty = false;
+  // QUOREL.DAT is there but could not be read: this run never writes over it.
+  bool setupFileUnread = false;
   // Writes QUOREL.DAT. The set-up file belongs to the program core, above every screen that
   // saves, so the core hands its save in here at start.
   void (*saveSetup)(App& app) = nullptr;

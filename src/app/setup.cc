@@ -200,4 +200,14 @@ std::string ProtocolText(int v) {
 std::string PrinterText(int v) { return Lookup({"LPT1", "LPT2", "LPT3"}, v, 1); }
 std::string SpeakerCommand(int v) { return Lookup({"M   ", "M1L1", "M1L2", "M1L3", "M2L1", "M2L2", "M2L3"}, v); }
 
+std::string LineFormatText(const LineSettings& l) {
+  return WordLengthText(l.dataBits - 5) + "-" + StopBitsText(l.stopBits - 1) + "-" + ParityText(l.parity).substr(0, 1);
+}
+
+std::string BaudRateText(int rate) {
+  std::string t = rate > 0 && rate <= 99999 ? std::to_string(rate) : "?";
+  t.resize(5, ' ');
+  return t;
+}
+
 }  // namespace quorel

@@ -105,5 +105,9 @@ std::string LineTypeText(int v);
 std::string ProtocolText(int v);         // 1..3
 std::string PrinterText(int v);          // 1..3
 std::string SpeakerCommand(int v);       // "M   ", "M1L1", ...
+// Line settings as the terminal's status line shows them: "8-1-N", and the baud rate padded
+// to 5; a value outside its range shows as "?" in its place, so a field never runs over.
+std::string LineFormatText(const LineSettings& l);
+std::string BaudRateText(int rate);
 
 }  // namespace quorel

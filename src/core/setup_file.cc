@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "kit/log/log.hh"
 #include "screen/helpers.hh"
 
 namespace quorel {
@@ -17,10 +18,14 @@ constexpr unsigned kSetupFileMode = 0600;
 
 void SaveSetup(App& app) {
   auto bytes = EncodeSetup(app.setup);
-  int stage = 0;
-  int rc = kit::dos::WriteFileAtomic(kSetupFile, std::vector<uint8_t>(bytes.begin(), bytes.end()), kSetupFileMode,
-                                     &stage);
+  int stage = 1;
+  int rc = kit::dos::kAccessDenied;
+  // A file that could not be read may hold another set-up and password: it is never replaced.
+  if (!app.setupFileUnread)
+    rc = kit::dos::WriteFileAtomic(kSetupFile, std::vector<uint8_t>(bytes.begin(), bytes.end()), kSetupFileMode,
+                                   &stage);
   if (rc != kit::dos::kOk) {
+    kit::LogEvent("setup: %s not saved (DOS error %d at step %d)", kSetupFile, rc, stage);
     const char* text = stage == 1   ? "ERROR: Cannot create communication set-up file."
                        : stage == 2 ? "ERROR: Cannot write communication set-up file."
                                     : "ERROR: Cannot close communication set-up file.";
@@ -42,6 +47,7 @@ void AssignDefaults(App& app) {
 }
 
 void LoadSetup(App& app) {
+  kit::dos::RemoveStaleSaves(kSetupFile);
   if (!FileExists(kSetupFile)) {
     StatusMessage(app, "Communication Set-up File Missing!  Defaults values assigned. ", 18, true);
     AssignDefaults(app);
@@ -49,8 +55,16 @@ void LoadSetup(App& app) {
     kit::dos::File f;
     uint8_t buf[kSetupRecordSize];
     size_t got = 0;
-    if (f.Open(kSetupFile, kit::dos::File::Mode::kRead) != kit::dos::kOk ||
-        f.Read(buf, sizeof buf, &got) != kit::dos::kOk || got != sizeof buf) {
+    int rc = f.Open(kSetupFile, kit::dos::File::Mode::kRead);
+    if (rc == kit::dos::kOk) rc = f.Read(buf, sizeof buf, &got);
+    if (rc != kit::dos::kOk) {
+      // Unreadable is not missing: the defaults are used in memory, the file stays as it is.
+      kit::LogEvent("setup: %s exists but cannot be read (DOS error %d); defaults used, the file is kept",
+                    kSetupFile, rc);
+      f.Close();
+      app.setupFileUnread = true;
+      AssignDefaults(app);
+    } else if (got != sizeof buf) {
       f.Close();
       AssignDefaults(app);
     } else {

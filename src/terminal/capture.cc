@@ -18,6 +18,7 @@ namespace dos = kit::dos;
 constexpr size_t kLogChunk = 16384;
 constexpr int kLogWindowWidth = 58;
 constexpr int kLogMessageTicks = 1092;
+constexpr const char* kInvalidPathname = "ERROR : Invalid Pathname. Cannot Open File.";
 
 void CloseLogAfterFailure(App& app) {
   CaptureState& c = app.capture;
@@ -67,8 +68,10 @@ LogAsk AskAndOpenLog(App& app) {
     std::vector<dos::DirEntry> found;
     int rc = dos::FindFiles(name, dos::kReadOnly | dos::kHidden | dos::kSystem | dos::kVolumeLabel | dos::kArchive,
                             found);
+    // A device or FIFO is no file for a log (the remote's bytes would reach it raw): the
+    // search reports it as a path not found.
     if (rc == dos::kPathNotFound || rc == dos::kDriveNotReady) {
-      LogMessage(app, "ERROR : Invalid Pathname. Cannot Open File.");
+      LogMessage(app, kInvalidPathname);
       return LogAsk::kGiveUp;
     }
     if (rc == dos::kOk) {
@@ -85,8 +88,12 @@ LogAsk AskAndOpenLog(App& app) {
     if (choice != 'O' && choice != 'A') return LogAsk::kGiveUp;
     dos::SetAttr(name, 0);
     dos::File f;
-    if (f.Open(name, choice == 'O' ? dos::File::Mode::kCreate : dos::File::Mode::kAppend) != dos::kOk) {
-      LogMessage(app, choice == 'O' ? "ERROR: Cannot Open Log File. " : "ERROR : Cannot Open Log File. ");
+    rc = f.Open(name, choice == 'O' ? dos::File::Mode::kCreate : dos::File::Mode::kAppend);
+    if (rc != dos::kOk) {
+      // Replaced by a device or FIFO since the search: the same answer as the search gives.
+      LogMessage(app, rc == dos::kPathNotFound ? kInvalidPathname
+                      : choice == 'O'          ? "ERROR: Cannot Open Log File. "
+                                               : "ERROR : Cannot Open Log File. ");
       return LogAsk::kGiveUp;
     }
     c.log = std::move(f);

@@ -14,7 +14,6 @@
 #include "screen/clock.hh"
 #include "screen/helpers.hh"
 #include "screen/keys.hh"
-#include "screen/text.hh"
 #include "terminal/capture.hh"
 #include "terminal/emulation.hh"
 #include "terminal/screen_writer.hh"
@@ -37,12 +36,9 @@ void DrawStatusLine(App& app) {
   WriteAt(app, 25, 10, " Help ", panel.fg, panel.bg);
   WriteAt(app, 25, 17, " [Alt-X] ", 0, 7);
   WriteAt(app, 25, 25, " Quit ", panel.fg, panel.bg);
-  const LineSettings& ls = app.lineSettings;
-  std::string format = std::to_string(ls.dataBits) + "-" + std::to_string(ls.stopBits) + "-" +
-                       ParityText(ls.parity).substr(0, 1);
-  WriteAt(app, 25, 34, format, 0, 0);
+  WriteAt(app, 25, 34, LineFormatText(app.lineSettings), 0, 0);
   WriteAt(app, 25, 46, "TERM=" + EmulationText(app.setup.emulationIndex), 0, 0);
-  WriteAt(app, 25, 59, "BAUD=" + text::PadRight(std::to_string(ls.baudRate), 5, ' '), 0, 0);
+  WriteAt(app, 25, 59, "BAUD=" + BaudRateText(app.lineSettings.baudRate), 0, 0);
 }
 
 void EnterTerminal(App& app) {

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <utility>
 
 #include "app/setup.hh"
 #include "core/setup_file.hh"
@@ -133,6 +139,20 @@ TEST(SetupRecord, ValueTextsOutsideTheirTablesNeverReadOutside) {
   EXPECT_EQ(PortText(-3), "?");
   EXPECT_EQ(SpeakerText(7).size(), 17u);
   EXPECT_EQ(BaudRateOf(99), 0);
+  // The terminal's status line: each value keeps its width, "?" where it is outside its range.
+  struct Line {
+    LineSettings l;
+    const char* format;
+    const char* baud;
+  };
+  const Line lines[] = {
+      {{2400, 8, 1, 0}, "8-1-N", "2400 "},  {{19200, 5, 2, 4}, "5-2-S", "19200"},
+      {{0, 305, 32767, 9}, "?-?-?", "?    "}, {{-7, 4, 0, -1}, "?-?-?", "?    "},
+  };
+  for (const Line& t : lines) {
+    EXPECT_EQ(LineFormatText(t.l), t.format);
+    EXPECT_EQ(BaudRateText(t.l.baudRate), t.baud);
+  }
   PString<16> p;
   p.length = 200;  // a length byte above the capacity
   EXPECT_EQ(p.Text().size(), 16u);
@@ -253,4 +273,139 @@ TEST_F(SetupFileTest, OutOfRangeValuesLoadWithoutHarm) {
   EXPECT_EQ(BaudText(h.app.setup.baudIndex), "?    ");
   SaveSetup(h.app);
   EXPECT_EQ(Record(), image);  // and written back unchanged
+}
+
+namespace {
+
+// Fails one step of the DOS file services while it lives.
+class FaultAt {
+ public:
+  explicit FaultAt(kit::dos::FaultHook hook) { kit::dos::SetFaultHook(std::move(hook)); }
+  ~FaultAt() { kit::dos::SetFaultHook(nullptr); }
+};
+
+std::string Image(const CommSetup& s) {
+  auto bytes = EncodeSetup(s);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+// Error messages shown on the status line while a HeadlessApp runs, each once in a row.
+class StatusErrors {
+ public:
+  explicit StatusErrors(HeadlessApp& h) {
+    h.kit.vhost().onIdle = [this, &h] {
+      std::string row = h.Row(25);
+      if (row.find("ERROR") != std::string::npos && row != last_) seen.push_back(row);
+      last_ = row;
+    };
+  }
+  std::vector<std::string> seen;
+  // The messages so far, forgotten here so that the next one counts even if it is the same.
+  std::vector<std::string> Take() {
+    last_.clear();
+    return std::exchange(seen, {});
+  }
+
+ private:
+  std::string last_;
+};
+
+const std::string kCannotCreate = "ERROR: Cannot create communication set-up file.";
+
+// A QUOREL.DAT that may not be replaced stays as it was; every save says it cannot create the file.
+TEST(SetupFileSafety, FilesThatAreNeverReplaced) {
+  CommSetup stored = DistinctSetup();
+  stored.masterPassword.Assign("SECRET");
+  const std::string image = Image(stored);
+  struct Case {
+    const char* what;
+    std::function<void(HeadlessApp&)> make;
+    bool loads;  // the stored record is read
+  };
+  const Case cases[] = {
+      {"read-only", [&](HeadlessApp& h) { h.dir.Write("QUOREL.DAT", image); chmod("QUOREL.DAT", 0444); }, true},
+      {"a directory", [](HeadlessApp&) { mkdir("QUOREL.DAT", 0700); }, false},
+      {"a FIFO", [](HeadlessApp&) { mkfifo("QUOREL.DAT", 0600); }, false},
+      // Writable but not readable (mode 000 is read-only as well, so this is the harder case);
+      // root reads it anyway, so for root the read is made to fail.
+      {"unreadable", [&](HeadlessApp& h) { h.dir.Write("QUOREL.DAT", image); chmod("QUOREL.DAT", 0200); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeadlessApp h;
+    c.make(h);
+    struct stat before, after;
+    ASSERT_EQ(lstat("QUOREL.DAT", &before), 0);
+    StatusErrors errors(h);
+    const bool simulate = std::string(c.what) == "unreadable" && geteuid() == 0;
+    FaultAt denied([simulate](kit::dos::Step step, const std::string& path) {
+      return simulate && step == kit::dos::Step::kOpen && path == "QUOREL.DAT" ? EACCES : 0;
+    });
+    LoadSetup(h.app);
+    EXPECT_EQ(h.app.setup.masterPassword.Text(), c.loads ? "SECRET" : "PLIMTO");
+    // The defaults' own save at start fails at the creation, and so does every later save.
+    std::vector<std::vector<std::string>> saves;
+    if (!c.loads) saves.push_back(errors.Take());
+    h.app.setup.baudIndex = 7;
+    h.app.setupDirty = true;
+    SaveSetup(h.app);
+    EXPECT_TRUE(h.app.setupDirty);
+    saves.push_back(errors.Take());
+    for (const auto& shown : saves) {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_NE(shown[0].find(kCannotCreate), std::string::npos) << shown[0];
+    }
+    ASSERT_EQ(lstat("QUOREL.DAT", &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    if (S_ISREG(after.st_mode)) {
+      chmod("QUOREL.DAT", 0600);
+      EXPECT_EQ(h.dir.Read("QUOREL.DAT"), image);
+    }
+  }
+}
+
+// A link stays a link: its target is replaced in its own directory, and a start clears the
+// temporary files that an interrupted save left there.
+TEST(SetupFileSafety, LinkedFileAndStaleTemporaries) {
+  HeadlessApp h;
+  ASSERT_EQ(mkdir("conf", 0700), 0);
+  h.dir.Write("conf/quorel.dat", Image(DistinctSetup()));
+  ASSERT_EQ(symlink("conf/quorel.dat", "QUOREL.DAT"), 0);
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string stale = "conf/.quorel.dat.save-" + std::to_string(gone) + "-Xy12Zq";
+  h.dir.Write(stale, "password inside");
+  LoadSetup(h.app);
+  EXPECT_FALSE(h.dir.Exists(stale));
+  EXPECT_EQ(h.app.setup.baudIndex, 0x0304);
+  h.app.setup.baudIndex = 7;
+  SaveSetup(h.app);
+  struct stat st;
+  ASSERT_EQ(lstat("QUOREL.DAT", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat("conf/quorel.dat", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  CommSetup expected = DistinctSetup();
+  expected.baudIndex = 7;
+  EXPECT_EQ(h.dir.Read("conf/quorel.dat"), Image(expected));
+}
+
+// A directory that takes no temporary file: the writable file is rewritten where it is.
+TEST(SetupFileSafety, WrittenInPlaceWhereNoTemporaryFileFits) {
+  HeadlessApp h;
+  h.dir.Write("QUOREL.DAT", Image(DistinctSetup()) + "tail");
+  LoadSetup(h.app);
+  StatusErrors errors(h);
+  FaultAt noTemp([](kit::dos::Step step, const std::string&) { return step == kit::dos::Step::kCreateTemp ? EACCES : 0; });
+  h.app.setup.baudIndex = 7;
+  h.app.setupDirty = true;
+  SaveSetup(h.app);
+  EXPECT_FALSE(h.app.setupDirty);
+  EXPECT_TRUE(errors.seen.empty());
+  CommSetup expected = DistinctSetup();
+  expected.baudIndex = 7;
+  EXPECT_EQ(h.dir.Read("QUOREL.DAT"), Image(expected));
 }

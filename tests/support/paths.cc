@@ -20,9 +20,13 @@ ScratchDir::ScratchDir() {
   path_ = mkdtemp(tmpl.data());
   oldCwd_ = fs::current_path().string();
   fs::current_path(path_);
+  if (const char* share = std::getenv("QUOREL_SHARE_DIR")) oldShare_ = share;
+  setenv("QUOREL_SHARE_DIR", "", 1);
 }
 
 ScratchDir::~ScratchDir() {
+  if (oldShare_) setenv("QUOREL_SHARE_DIR", oldShare_->c_str(), 1);
+  else unsetenv("QUOREL_SHARE_DIR");
   std::error_code ec;
   fs::current_path(oldCwd_, ec);
   // Read-only files left by a test must not stop the clean-up.

@@ -1,6 +1,7 @@
 // Where the built programs and data files are, and a scratch directory per test.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace testing_support {
@@ -9,7 +10,9 @@ std::string BuildDir();
 std::string ShareDir();     // the built QUOREL.INF, QUOREL.HLP, ...
 std::string SourceDir();
 
-// A fresh empty directory that is removed again when the object goes; the process works in it meanwhile.
+// A fresh empty directory that is removed again when the object goes; the process works in it
+// meanwhile. Data files installed on the machine are out of sight meanwhile (QUOREL_SHARE_DIR
+// empty, also for the programs a test starts), so what a test finds does not hang on an install.
 class ScratchDir {
  public:
   ScratchDir();
@@ -26,6 +29,7 @@ class ScratchDir {
  private:
   std::string path_;
   std::string oldCwd_;
+  std::optional<std::string> oldShare_;
 };
 
 }  // namespace testing_support

@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "kit/files/dosfs.hh"
 #include "kit/printer/printer.hh"
 #include "screen/helpers.hh"
 #include "support/headless_app.hh"
@@ -85,13 +87,17 @@ TEST_F(CaptureTest, OpenLogDialog) {
     OpenCaptureLog(app);
     EXPECT_EQ(app.capture.logOpen, c.open);
     EXPECT_EQ(app.setupDirty, c.dirty);
-    if (!c.message.empty()) EXPECT_TRUE(Seen(c.message));
+    if (!c.message.empty()) {
+      EXPECT_TRUE(Seen(c.message));
+    }
     if (c.open) {
       EXPECT_EQ(app.setup.logFileName.Text(), c.file);
       Log("new");
       CloseCaptureLog(app);
     }
-    if (!c.file.empty()) EXPECT_EQ(h.dir.Read(c.file), c.contents);
+    if (!c.file.empty()) {
+      EXPECT_EQ(h.dir.Read(c.file), c.contents);
+    }
     // The terminal area is selected again and the dialog is gone.
     EXPECT_EQ(app.screen.TextWindow(), (kit::Rect{1, 1, 80, 24}));
     EXPECT_EQ(app.screen.WindowDepth(), 0);
@@ -124,14 +130,58 @@ TEST_F(CaptureTest, OpenWhileOpenAndCloseWhileClosedWarn) {
 }
 
 TEST_F(CaptureTest, FailedLogWriteClosesTheLog) {
-  // A full disk: every write fails.
-  app.setup.logFileName.Assign("/dev/full");
-  h.kit.Type("\rA");
+  struct Case {
+    bool closeFails;
+    const char* closeMessage;  // "" for none
+  };
+  const Case cases[] = {{false, ""}, {true, " WARNING: Cannot close Log File.  Some Data May be Lost. "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.closeFails ? "close fails too" : "close works");
+    seen.clear();
+    unlink("MODEM.LOG");
+    h.kit.Type("\r");
+    OpenCaptureLog(app);
+    ASSERT_TRUE(app.capture.logOpen);
+    // A full disk from here on.
+    kit::dos::SetFaultHook([&c](kit::dos::Step step, const std::string&) {
+      return step == kit::dos::Step::kWrite ? ENOSPC : step == kit::dos::Step::kClose && c.closeFails ? EIO : 0;
+    });
+    Log("data");
+    kit::dos::SetFaultHook(nullptr);
+    EXPECT_FALSE(app.capture.logOpen);
+    EXPECT_TRUE(Seen(" ERROR: Cannot write to disk. Closing Log File. "));
+    EXPECT_EQ(Seen(" WARNING: Cannot close Log File."), c.closeFails);
+  }
+}
+
+// A device or FIFO is no log file: the remote's raw bytes would reach the user's terminal, or
+// the program would wait on the FIFO. Each gives the invalid-path message, without blocking.
+TEST_F(CaptureTest, LogMustBeARegularFile) {
+  ASSERT_EQ(mkfifo("PIPE.LOG", 0600), 0);
+  const char* names[] = {"/DEV/TTY\r", "/dev/null\r", "pipe.log\r"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    seen.clear();
+    h.kit.Type(name);
+    OpenCaptureLog(app);
+    EXPECT_FALSE(app.capture.logOpen);
+    EXPECT_TRUE(Seen("ERROR : Invalid Pathname. Cannot Open File."));
+  }
+  // A FIFO put in the place of a log file while the dialog asks what to do with it.
+  h.dir.Write("MODEM.LOG", "old");
+  seen.clear();
+  h.kit.vhost().onIdle = [this] {
+    for (int r = 1; r <= 25; ++r) seen.push_back(h.Row(r));
+    if (Seen("[O]verwrite") && h.dir.Exists("MODEM.LOG") && unlink("MODEM.LOG") == 0) mkfifo("MODEM.LOG", 0600);
+  };
+  h.kit.Type("\r");
+  h.kit.Type("O", 500);
   OpenCaptureLog(app);
-  ASSERT_TRUE(app.capture.logOpen);
-  Log("data");
   EXPECT_FALSE(app.capture.logOpen);
-  EXPECT_TRUE(Seen(" ERROR: Cannot write to disk. Closing Log File. "));
+  EXPECT_TRUE(Seen("ERROR : Invalid Pathname. Cannot Open File."));
+  struct stat st;
+  ASSERT_EQ(stat("MODEM.LOG", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(CaptureTest, PrinterEchoEndsLinesWithCrCrLf) {

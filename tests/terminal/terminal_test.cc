@@ -210,6 +210,22 @@ TEST_F(TerminalTest, StatusLine) {
   EXPECT_EQ(SavedAttr(72, 25), kit::Attr(0, 7));
 }
 
+// Values outside their ranges, as a set-up file may hold them, stay inside their fields.
+TEST_F(TerminalTest, StatusLineShowsValuesOutOfRangeAsQuestionMarks) {
+  app.setup.wordLengthIndex = 300;
+  app.setup.stopBitsIndex = -2;
+  app.setup.parityIndex = 77;
+  app.setup.baudIndex = 99;
+  app.setup.emulationIndex = 5;
+  app.lineSettings = DeriveLineSettings(app.setup);
+  RunUntilDone();
+  std::string row = Saved(1, 25, 80);
+  EXPECT_EQ(row.substr(31, 14), "  ?-?-?       ");
+  EXPECT_EQ(row.substr(45, 13), "TERM=?       ");
+  EXPECT_EQ(row.substr(58, 12), "BAUD=?      ");
+  EXPECT_EQ(row.substr(70, 8), "00:00:00");
+}
+
 TEST_F(TerminalTest, ScreenAndCursorKeptAcrossVisitsAndTimeOnLineRestarts) {
   ASSERT_TRUE(line.Send("first visit"));
   WhenScreen("first visit", [] {});

@@ -8,11 +8,22 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+
+#include "kit/files/dosfs_detail.hh"
+#include "kit/log/log.hh"
 
 namespace kit::dos {
 
+using namespace detail;
+
 namespace {
+
+FaultHook& Hook() {
+  static FaultHook hook;
+  return hook;
+}
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
@@ -56,17 +67,6 @@ bool LookupPart(const std::string& dir, const std::string& part, std::string& fo
   return ok;
 }
 
-void SplitDir(const std::string& path, std::string& dir, std::string& base) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    dir.clear();
-    base = path;
-  } else {
-    dir = path.substr(0, slash == 0 ? 1 : slash);
-    base = path.substr(slash + 1);
-  }
-}
-
 bool MatchPart(std::string_view p, std::string_view n) {
   size_t i = 0;
   for (; i < p.size(); ++i) {
@@ -100,15 +100,50 @@ uint8_t AttrOf(const std::string& base, const struct stat& st) {
   return a;
 }
 
+// Devices, FIFOs and sockets are no DOS files: opening one could block or reach a terminal.
+bool IsDosFile(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode); }
+
 }  // namespace
+
+namespace detail {
+
+int Fault(Step step, const std::string& path) { return Hook() ? Hook()(step, path) : 0; }
+
+void SplitDir(const std::string& path, std::string& dir, std::string& base) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    dir.clear();
+    base = path;
+  } else {
+    dir = path.substr(0, slash == 0 ? 1 : slash);
+    base = path.substr(slash + 1);
+  }
+}
+
+// ENOENT is "file not found" when the directory is there and "path not found" when it is not.
+int NotFoundCode(const std::string& path) {
+  std::string dir, base;
+  SplitDir(path, dir, base);
+  struct stat st;
+  if (stat(dir.empty() ? "." : dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kFileNotFound;
+  return kPathNotFound;
+}
+
+int PathError(int err, const std::string& path) { return err == ENOENT ? NotFoundCode(path) : ErrnoToDos(err); }
+
+int Failed(const char* what, const std::string& path, int err) {
+  LogEvent("file: cannot %s %s: %s", what, path.c_str(), std::strerror(err));
+  return PathError(err, path);
+}
+
+}  // namespace detail
 
 int ErrnoToDos(int err) {
   switch (err) {
     case 0: return kOk;
     case ENOENT: return kFileNotFound;
-    case ENOTDIR: return kPathNotFound;
-    case EACCES: case EPERM: case EISDIR: case EEXIST: case ENOTEMPTY: return kAccessDenied;
-    case EROFS: return kWriteProtected;
+    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return kPathNotFound;
+    case EACCES: case EPERM: case EISDIR: case EEXIST: case ENOTEMPTY: case EROFS: return kAccessDenied;
     case EMFILE: case ENFILE: return kTooManyOpen;
     case ENOMEM: return kInsufficientMemory;
     case EXDEV: return kNotSameDevice;
@@ -162,12 +197,19 @@ int FindFiles(std::string_view pattern, uint8_t attrMask, std::vector<DirEntry>&
   DIR* d = opendir(dir.c_str());
   if (!d) return ErrnoToDos(errno) == kFileNotFound ? kPathNotFound : ErrnoToDos(errno);
   bool wild = HasWildcards(base);
+  bool device = false;
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
     if (wild ? !WildcardMatch(base, name) : !SameNoCase(base, name)) continue;
     struct stat st;
     std::string full = dir + "/" + name;
     if (stat(full.c_str(), &st) != 0) continue;
+    if (!IsDosFile(st)) {
+      if (wild) continue;
+      LogEvent("file: %s is a device, FIFO or socket, not a file", full.c_str());
+      device = true;
+      break;
+    }
     uint8_t a = AttrOf(name, st);
     if ((a & (kHidden | kSystem | kDirectory)) & ~attrMask) continue;
     DirEntry de;
@@ -186,13 +228,14 @@ int FindFiles(std::string_view pattern, uint8_t attrMask, std::vector<DirEntry>&
     if (!wild) break;
   }
   closedir(d);
+  if (device) return kPathNotFound;  // a device or FIFO named exactly: no name for a DOS file
   return out.empty() ? kFileNotFound : kOk;
 }
 
 int GetAttr(std::string_view name, uint8_t& attr) {
   std::string p = ResolvePath(name);
   struct stat st;
-  if (stat(p.c_str(), &st) != 0) return ErrnoToDos(errno);
+  if (stat(p.c_str(), &st) != 0) return PathError(errno, p);
   std::string dir, base;
   SplitDir(p, dir, base);
   attr = AttrOf(base, st);
@@ -202,67 +245,37 @@ int GetAttr(std::string_view name, uint8_t& attr) {
 int SetAttr(std::string_view name, uint8_t attr) {
   std::string p = ResolvePath(name);
   struct stat st;
-  if (stat(p.c_str(), &st) != 0) return ErrnoToDos(errno);
+  if (stat(p.c_str(), &st) != 0) return PathError(errno, p);
+  if (!IsDosFile(st)) return kPathNotFound;  // never a chmod of a device node
   mode_t m = st.st_mode & 07777;
   if (attr & kReadOnly) m &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
   else m |= S_IWUSR;
-  if (chmod(p.c_str(), m) != 0) return ErrnoToDos(errno);
+  if (chmod(p.c_str(), m) != 0) return Failed("set the attributes of", p, errno);
   return kOk;
 }
 
 int Erase(std::string_view name) {
   std::string p = ResolvePath(name);
   struct stat st;
-  if (lstat(p.c_str(), &st) != 0) return ErrnoToDos(errno);
+  if (lstat(p.c_str(), &st) != 0) return PathError(errno, p);
   if (S_ISDIR(st.st_mode)) return kAccessDenied;
+  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return kPathNotFound;
   if (!(st.st_mode & S_IWUSR)) return kAccessDenied;  // read-only files are not erased
-  if (unlink(p.c_str()) != 0) return ErrnoToDos(errno);
+  if (unlink(p.c_str()) != 0) return Failed("erase", p, errno);
   return kOk;
 }
 
 int Rename(std::string_view from, std::string_view to) {
   std::string a = ResolvePath(from), b = ResolvePath(to);
   struct stat st;
-  if (lstat(a.c_str(), &st) != 0) return ErrnoToDos(errno);
+  if (lstat(a.c_str(), &st) != 0) return PathError(errno, a);
+  if (!IsDosFile(st) && !S_ISLNK(st.st_mode)) return kPathNotFound;
   if (lstat(b.c_str(), &st) == 0) return kAccessDenied;  // DOS never renames over a file
-  if (rename(a.c_str(), b.c_str()) != 0) return ErrnoToDos(errno);
+  if (errno == ENOENT && NotFoundCode(b) == kPathNotFound) return kPathNotFound;
+  if (rename(a.c_str(), b.c_str()) != 0) return Failed("rename", a + " to " + b, errno);
   return kOk;
 }
 
-int WriteFileAtomic(std::string_view name, const std::vector<uint8_t>& bytes, unsigned mode, int* stage) {
-  int dummy;
-  if (!stage) stage = &dummy;
-  *stage = 1;
-  std::string p = ResolvePath(name);
-  std::string dir, base;
-  SplitDir(p, dir, base);
-  std::string tmp = (dir.empty() ? std::string() : dir + "/") + "." + base + ".tmpXXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) return ErrnoToDos(errno);
-  fchmod(fd, mode);
-  *stage = 2;
-  size_t done = 0;
-  int err = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    done += size_t(n);
-  }
-  if (!err && fsync(fd) != 0) err = errno;
-  if (!err) *stage = 3;
-  if (close(fd) != 0 && !err) err = errno;
-  if (!err && rename(tmp.c_str(), p.c_str()) != 0) err = errno;
-  if (err) {
-    unlink(tmp.c_str());
-    return ErrnoToDos(err);
-  }
-  *stage = 0;
-  return kOk;
-}
 
 std::string FindDataFile(std::string_view name) {
   std::string local = ResolvePath(name);
@@ -270,9 +283,13 @@ std::string FindDataFile(std::string_view name) {
   if (stat(local.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return local;
   std::vector<std::string> dirs;
   if (const char* home = getenv("QUOREL_HOME"); home && *home) dirs.push_back(home);
+  if (const char* share = getenv("QUOREL_SHARE_DIR")) {
+    if (*share) dirs.push_back(share);
+  } else {
 #ifdef QUOREL_SHARE_DIR
-  dirs.push_back(QUOREL_SHARE_DIR);
+    dirs.push_back(QUOREL_SHARE_DIR);
 #endif
+  }
   for (const std::string& d : dirs) {
     std::string found;
     if (LookupPart(d, std::string(name), found)) {
@@ -285,22 +302,27 @@ std::string FindDataFile(std::string_view name) {
 
 File::~File() { Close(); }
 
-File::File(File&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+File::File(File&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)) { o.fd_ = -1; }
 
 File& File::operator=(File&& o) noexcept {
   if (this != &o) {
     Close();
     fd_ = o.fd_;
+    path_ = std::move(o.path_);
     o.fd_ = -1;
   }
   return *this;
 }
 
+void SetFaultHook(FaultHook hook) { Hook() = std::move(hook); }
+
 int File::Open(std::string_view name, Mode mode) { return OpenPath(ResolvePath(name), mode); }
 
 int File::OpenPath(const std::string& path, Mode mode) {
   Close();
-  int flags = O_CLOEXEC;
+  // Non-blocking and no controlling terminal while it is opened: a FIFO or a tty swapped in
+  // after the look below is refused by the check after the open, never waited on.
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (mode) {
     case Mode::kRead: flags |= O_RDONLY; break;
     case Mode::kReadWrite: flags |= O_RDWR; break;
@@ -308,13 +330,25 @@ int File::OpenPath(const std::string& path, Mode mode) {
     case Mode::kAppend: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
   }
   struct stat st;
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kAccessDenied;
-  fd_ = open(path.c_str(), flags, 0644);
-  if (fd_ < 0) {
-    int e = errno;
-    if (e == ENOENT && mode != Mode::kRead && mode != Mode::kReadWrite) return kPathNotFound;
-    return ErrnoToDos(e);
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    LogEvent("file: %s is not a regular file; not opened", path.c_str());
+    return S_ISDIR(st.st_mode) ? kAccessDenied : kPathNotFound;
   }
+  int err = Fault(Step::kOpen, path);
+  int fd = err ? -1 : open(path.c_str(), flags, 0644);
+  if (fd < 0) {
+    if (!err) err = errno;
+    if (err == ENOENT && (mode == Mode::kRead || mode == Mode::kReadWrite)) return NotFoundCode(path);
+    return Failed("open", path, err);
+  }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    LogEvent("file: %s is not a regular file; not opened", path.c_str());
+    return kPathNotFound;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fd_ = fd;
+  path_ = path;
   return kOk;
 }
 
@@ -326,7 +360,7 @@ int File::Read(void* buf, size_t n, size_t* got) {
     if (r < 0) {
       if (errno == EINTR) continue;
       if (got) *got = done;
-      return ErrnoToDos(errno);
+      return Failed("read", path_, errno);
     }
     if (r == 0) break;
     done += size_t(r);
@@ -339,10 +373,11 @@ int File::Write(const void* buf, size_t n) {
   if (fd_ < 0) return kInvalidHandle;
   size_t done = 0;
   while (done < n) {
+    if (int e = Fault(Step::kWrite, path_)) return Failed("write", path_, e);
     ssize_t r = write(fd_, static_cast<const char*>(buf) + done, n - done);
     if (r < 0) {
       if (errno == EINTR) continue;
-      return ErrnoToDos(errno);
+      return Failed("write", path_, errno);
     }
     done += size_t(r);
   }
@@ -369,9 +404,10 @@ int64_t File::Position() const {
 
 int File::Close() {
   if (fd_ < 0) return kOk;
-  int r = close(fd_);
+  int err = Fault(Step::kClose, path_);
+  if (close(fd_) != 0 && !err) err = errno;
   fd_ = -1;
-  return r == 0 ? kOk : ErrnoToDos(errno);
+  return err ? Failed("close", path_, err) : kOk;
 }
 
 }  // namespace kit::dos
