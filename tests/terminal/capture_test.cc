@@ -85,13 +85,17 @@ TEST_F(CaptureTest, OpenLogDialog) {
     OpenCaptureLog(app);
     EXPECT_EQ(app.capture.logOpen, c.open);
     EXPECT_EQ(app.setupDirty, c.dirty);
-    if (!c.message.empty()) EXPECT_TRUE(Seen(c.message));
+    if (!c.message.empty()) {
+      EXPECT_TRUE(Seen(c.message));
+    }
     if (c.open) {
       EXPECT_EQ(app.setup.logFileName.Text(), c.file);
       Log("new");
       CloseCaptureLog(app);
     }
-    if (!c.file.empty()) EXPECT_EQ(h.dir.Read(c.file), c.contents);
+    if (!c.file.empty()) {
+      EXPECT_EQ(h.dir.Read(c.file), c.contents);
+    }
     // The terminal area is selected again and the dialog is gone.
     EXPECT_EQ(app.screen.TextWindow(), (kit::Rect{1, 1, 80, 24}));
     EXPECT_EQ(app.screen.WindowDepth(), 0);
