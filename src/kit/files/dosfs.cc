@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "kit/text/ascii.hh"
+
 namespace kit::dos {
 
 namespace {
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
 bool SameNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "kit/display/cp437.hh"
+#include "kit/text/ascii.hh"
 
 namespace kit {
 
@@ -57,7 +58,7 @@ int FirstParam(const std::string& params) {
 
 KeyEvent AltKeyOf(uint8_t ch, bool* ok) {
   *ok = true;
-  if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) return Extended(scan::OfLetter(char(ch)), true);
+  if (IsLetter(ch)) return Extended(scan::OfLetter(char(ch)), true);
   if (ch >= '1' && ch <= '9') return Extended(uint8_t(scan::kAlt1 + ch - '1'), true);
   if (ch == '0') return Extended(uint8_t(scan::kAlt1 + 9), true);
   // Shifted symbols of the US layout, as the key they sit on.
