@@ -18,6 +18,7 @@
 
 #include "modem/modem_virtual.hh"
 #include "kit/serial/serial_ring.hh"
+#include "kit/serial/serial_termios.hh"
 
 namespace {
 
@@ -27,20 +28,10 @@ int64_t NowMs() {
   return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-int SpeedOf(speed_t s) {
-  switch (s) {
-    case B110: return 110;
-    case B150: return 150;
-    case B300: return 300;
-    case B600: return 600;
-    case B1200: return 1200;
-    case B2400: return 2400;
-    case B4800: return 4800;
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    default: return 2400;
-  }
+// The speed the program set on its end; one the modem does not know counts as 2400.
+int SpeedOf(const termios& t) {
+  int baud = kit::FromTermios(t).baudRate;
+  return baud ? baud : 2400;
 }
 
 int Fail(const std::string& what) {
@@ -127,7 +118,7 @@ int main(int argc, char** argv) {
     }
     // The speed the program set on its end decides the CONNECT code.
     termios cur;
-    if (tcgetattr(master, &cur) == 0) modem.SetTerminalSpeed(SpeedOf(cfgetospeed(&cur)));
+    if (tcgetattr(master, &cur) == 0) modem.SetTerminalSpeed(SpeedOf(cur));
     int64_t now = NowMs();
     modem.Run(now, fromTerminal, toTerminal);
     if (!WriteTerminal(master, toTerminal)) {

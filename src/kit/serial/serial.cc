@@ -14,8 +14,6 @@ namespace kit {
 
 namespace serial {
 
-const std::array<uint16_t, 9> kRates = {110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200};
-
 int RateIndex(int baudRate) {
   for (size_t i = 0; i < kRates.size(); ++i)
     if (kRates[i] == baudRate) return int(i);
