@@ -107,7 +107,7 @@ void SerialKit::WaitForRoom(Port& p, size_t need) {
   int bitsPerByte = p.params.dataBits + p.params.stopBits + (p.params.parity ? 2 : 1);
   long ms = long(p.tx.Size()) * bitsPerByte * 1000 / std::max<int>(p.params.baudRate, 1);
   ms = std::clamp(ms, 1000L, 3000000L);
-  uint32_t ticks = uint32_t(ms * 182 / 10000 + 1);
+  uint32_t ticks = uint32_t(TicksOfMs(ms) + 1);
   uint32_t start = host_.Ticks();
   while (TicksSince(host_, start) < ticks && p.tx.Space() < need && !p.line->Lost()) {
     host_.Idle();

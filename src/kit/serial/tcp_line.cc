@@ -16,7 +16,7 @@ namespace kit {
 
 namespace {
 
-constexpr uint32_t kConnectTicks = 3000 * 182 / 10000 + 1;  // 3 s
+constexpr uint32_t kConnectTicks = uint32_t(TicksOfMs(3000) + 1);  // 3 s
 
 class TcpLine : public SerialLine {
  public:
