@@ -17,7 +17,7 @@
 #include <string>
 
 #include "modem/modem_virtual.hh"
-#include "kit/serial/serial_ring.hh"
+#include "kit/serial/ring_io.hh"
 #include "kit/serial/serial_termios.hh"
 
 namespace {
@@ -40,33 +40,9 @@ int Fail(const std::string& what) {
 }
 
 // Reads what the terminal wrote; false when the pty failed.
-bool ReadTerminal(int master, kit::ByteRing& in) {
-  while (in.Space() > 0) {
-    auto [dst, room] = in.Back();
-    ssize_t r = read(master, dst, room);
-    if (r > 0) {
-      in.Commit(size_t(r));
-      continue;
-    }
-    if (r < 0 && errno == EINTR) continue;
-    return r < 0 && errno == EAGAIN;
-  }
-  return true;
-}
+bool ReadTerminal(int master, kit::ByteRing& in) { return kit::ReadIntoRing(master, in, kit::FdKind::kFile) == 0; }
 
-bool WriteTerminal(int master, kit::ByteRing& out) {
-  while (!out.Empty()) {
-    auto [src, len] = out.Front();
-    ssize_t w = write(master, src, len);
-    if (w > 0) {
-      out.Drop(size_t(w));
-      continue;
-    }
-    if (w < 0 && errno == EINTR) continue;
-    return w < 0 && errno == EAGAIN;
-  }
-  return true;
-}
+bool WriteTerminal(int master, kit::ByteRing& out) { return kit::WriteFromRing(master, out, kit::FdKind::kFile) == 0; }
 
 }  // namespace
 
