@@ -80,7 +80,7 @@ std::string HexWord(uint16_t v) {
 uint16_t HexValue(std::string_view s) {
   uint16_t v = 0;
   for (char c : s) {
-    int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+    int d = kit::IsDigit(c) ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
     if (d >= 0) v = uint16_t(v * 16 + d);
   }
   return v;
@@ -89,7 +89,7 @@ uint16_t HexValue(std::string_view s) {
 uint16_t DigitsValue(std::string_view s) {
   uint16_t v = 0;
   for (char c : s)
-    if (c >= '0' && c <= '9') v = uint16_t(v * 10 + (c - '0'));
+    if (kit::IsDigit(c)) v = uint16_t(v * 10 + (c - '0'));
   return v;
 }
 
