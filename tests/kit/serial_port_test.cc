@@ -400,7 +400,7 @@ TEST_F(SerialPortTest, DiscardOutputDropsWhatIsHeldBack) {
   EXPECT_TRUE(serial.ModemLineStatus(2).line & ks::kTransmitIdle);
   ASSERT_EQ(tcflow(pty.slave, TCOON), 0);
   ASSERT_EQ(serial.SendChar(2, 'z'), ks::kOk);
-  EXPECT_EQ(pty.Read(5, 300), "z");
+  EXPECT_EQ(pty.Read(1), "z") << "the held bytes would come first";
 }
 
 TEST_F(SerialPortTest, AVanishedDeviceIsALineErrorAndIsNoLongerPolled) {
