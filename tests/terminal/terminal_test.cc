@@ -339,13 +339,15 @@ class TerminalOnTheModemTest : public TerminalTest {
     if (call >= 0) close(call);
     close(listener);
   }
-  // What the service has received, waiting up to about a second of real time for more.
-  std::string Heard() {
+  // What the service has received by the time `want` came, or by a real-time limit.
+  std::string HeardUpTo(const std::string& want) {
     std::string got;
     pollfd p{call, POLLIN, 0};
     char buf[256];
     ssize_t n;
-    while (poll(&p, 1, 1000) == 1 && (n = recv(call, buf, sizeof buf, MSG_DONTWAIT)) > 0) got.append(buf, size_t(n));
+    while (got.find(want) == std::string::npos && poll(&p, 1, 3000) == 1 &&
+           (n = recv(call, buf, sizeof buf, MSG_DONTWAIT)) > 0)
+      got.append(buf, size_t(n));
     return got;
   }
   int listener = -1, port = 0, call = -1;
@@ -372,7 +374,7 @@ TEST_F(TerminalOnTheModemTest, CarrierIndicatorAndBreak) {
        [&] { breakShown = h.kit.vhost().Millis(); });
   When([&] { return app.screen.WindowDepth() == 0; }, [&] {
     breakGone = h.kit.vhost().Millis();
-    heard = Heard();
+    heard = HeardUpTo("\xff\xf3");
     close(call);
     call = -1;
   });
