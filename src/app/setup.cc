@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "kit/serial/serial.hh"
+
 namespace quorel {
 
 namespace {
@@ -161,9 +163,9 @@ void SetDefaults(CommSetup& s) {
   s.portAddress = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 }
 
-const int16_t kBaudRates[9] = {110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200};
-
-int16_t BaudRateOf(int index) { return (index >= 0 && index < 9) ? kBaudRates[index] : 0; }
+int16_t BaudRateOf(int index) {
+  return (index >= 0 && index < int(kit::serial::kRates.size())) ? int16_t(kit::serial::kRates[size_t(index)]) : 0;
+}
 
 LineSettings DeriveLineSettings(const CommSetup& s) {
   LineSettings l;

@@ -82,7 +82,6 @@ struct LineSettings {
   int16_t parity = 0;
 };
 
-extern const int16_t kBaudRates[9];
 // Baud rate for an index; 0 for an index outside the table.
 int16_t BaudRateOf(int index);
 LineSettings DeriveLineSettings(const CommSetup& s);

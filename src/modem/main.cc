@@ -19,7 +19,9 @@
 
 #include "modem/modem_virtual.hh"
 #include "kit/log/log.hh"
+#include "kit/serial/ring_io.hh"
 #include "kit/serial/serial_ring.hh"
+#include "kit/serial/serial_termios.hh"
 
 namespace {
 
@@ -29,20 +31,10 @@ int64_t NowMs() {
   return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-int SpeedOf(speed_t s) {
-  switch (s) {
-    case B110: return 110;
-    case B150: return 150;
-    case B300: return 300;
-    case B600: return 600;
-    case B1200: return 1200;
-    case B2400: return 2400;
-    case B4800: return 4800;
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    default: return 2400;
-  }
+// The speed the program set on its end; one the modem does not know counts as 2400.
+int SpeedOf(const termios& t) {
+  int baud = kit::FromTermios(t).baudRate;
+  return baud ? baud : 2400;
 }
 
 constexpr const char* kHelp =
@@ -67,33 +59,9 @@ int Fail(const std::string& what) {
 }
 
 // Reads what the terminal wrote; false when the pty failed.
-bool ReadTerminal(int master, kit::ByteRing& in) {
-  while (in.Space() > 0) {
-    auto [dst, room] = in.Back();
-    ssize_t r = read(master, dst, room);
-    if (r > 0) {
-      in.Commit(size_t(r));
-      continue;
-    }
-    if (r < 0 && errno == EINTR) continue;
-    return r < 0 && errno == EAGAIN;
-  }
-  return true;
-}
+bool ReadTerminal(int master, kit::ByteRing& in) { return kit::ReadIntoRing(master, in, kit::FdKind::kFile) == 0; }
 
-bool WriteTerminal(int master, kit::ByteRing& out) {
-  while (!out.Empty()) {
-    auto [src, len] = out.Front();
-    ssize_t w = write(master, src, len);
-    if (w > 0) {
-      out.Drop(size_t(w));
-      continue;
-    }
-    if (w < 0 && errno == EINTR) continue;
-    return w < 0 && errno == EAGAIN;
-  }
-  return true;
-}
+bool WriteTerminal(int master, kit::ByteRing& out) { return kit::WriteFromRing(master, out, kit::FdKind::kFile) == 0; }
 
 }  // namespace
 
@@ -157,7 +125,7 @@ int main(int argc, char** argv) {
     }
     // The speed the program set on its end decides the CONNECT code.
     termios cur;
-    if (tcgetattr(master, &cur) == 0) modem.SetTerminalSpeed(SpeedOf(cfgetospeed(&cur)));
+    if (tcgetattr(master, &cur) == 0) modem.SetTerminalSpeed(SpeedOf(cur));
     int64_t now = NowMs();
     modem.Run(now, fromTerminal, toTerminal);
     if (!WriteTerminal(master, toTerminal)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "kit/host/host.hh"
 #include "kit/log/log.hh"
 
 namespace modem {
@@ -10,7 +11,7 @@ namespace modem {
 namespace {
 
 // The escape's quiet time before "+++" is measured to within one timer tick of the host.
-constexpr int64_t kTickSlackMs = 55;
+constexpr int64_t kTickSlackMs = kit::MsOfTicks(1);
 
 const char* Word(int code) {
   switch (code) {

@@ -10,6 +10,7 @@
 
 #include "kit/log/log.hh"
 #include "kit/serial/tcp_socket.hh"
+#include "kit/text/ascii.hh"
 
 namespace modem {
 
@@ -25,15 +26,14 @@ std::string Trim(std::string_view s) {
 std::string DigitsOf(std::string_view s) {
   std::string d;
   for (char c : s)
-    if (c >= '0' && c <= '9') d.push_back(c);
+    if (kit::IsDigit(c)) d.push_back(c);
   return d;
 }
 
 bool NamesHost(std::string_view s) {
   for (char c : s) {
     if (c == ':') return true;
-    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    if (letter && c != 'W' && c != 'w') return true;
+    if (kit::IsLetter(c) && c != 'W' && c != 'w') return true;
   }
   return false;
 }

@@ -53,7 +53,7 @@ class ModemLine : public SerialLine {
     uint32_t t = host_.Ticks();
     ticks_ += (t + kTicksPerDay - lastTick_) % kTicksPerDay;
     lastTick_ = t;
-    return ticks_ * 10000 / 182;
+    return kit::MsOfTicks(ticks_);
   }
 
   Host& host_;

@@ -1,12 +1,14 @@
 #include "modem/modem_parser.hh"
 
+#include "kit/text/ascii.hh"
+
 namespace modem {
 
 namespace {
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using kit::IsDigit;
+using kit::IsLetter;
+using kit::Upper;
 
 constexpr long kNumberCap = 1000000;
 

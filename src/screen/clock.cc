@@ -77,7 +77,7 @@ void ScreenSaver(App& app) {
     WriteAt(app, r + 1, c, "( Press Any Key )", 4, 15);
     uint32_t start = app.host.Ticks();
     for (uint32_t t; (t = kit::TicksSince(app.host, start)) < 32 && !app.keyboard.KeyPressed();)
-      app.host.IdleFor(int((32 - t) * 55));
+      app.host.IdleFor(int(kit::MsOfTicks(32 - t)));
   }
   app.keyboard.Flush();
   PopScreen(app);

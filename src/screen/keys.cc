@@ -1,5 +1,6 @@
 #include "screen/keys.hh"
 
+#include "kit/text/ascii.hh"
 #include "screen/clock.hh"
 #include "screen/helpers.hh"
 #include "screen/text.hh"
@@ -7,8 +8,6 @@
 namespace quorel {
 
 namespace {
-
-uint8_t UpperKey(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 32) : c; }
 
 uint8_t AltLetterCode(uint8_t scanCode) {
   char letter = kit::scan::LetterOf(scanCode);
@@ -130,7 +129,7 @@ uint8_t ReadWholeKey(App& app) {
 
 uint8_t ReadMenuKey(App& app) {
   uint8_t c = app.keyboard.ReadKey();
-  if (c != 0) return UpperKey(c);
+  if (c != 0) return kit::Upper(c);
   uint8_t s = app.keyboard.ReadKey();
   if (app.keyboard.AltHeld()) return AltLetterCode(s);
   return ExtendedKeyCode(s);
@@ -159,7 +158,7 @@ TerminalKey ReadTerminalKey(App& app) {
 
 bool AskYes(App& app) {
   app.keyboard.Flush();
-  uint8_t c = UpperKey(ReadWholeKey(app));  // an extended key gives 0, never Y
+  uint8_t c = kit::Upper(ReadWholeKey(app));  // an extended key gives 0, never Y
   app.lastKey = c;
   return c == 'Y';
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kit/text/ascii.hh"
+
 namespace quorel::text {
 
 namespace {
@@ -52,8 +54,7 @@ std::string RemoveChar(std::string_view s, char c) {
 
 std::string Upper(std::string_view s) {
   std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = char(c - 32);
+  for (char& c : out) c = kit::Upper(c);
   return out;
 }
 
@@ -79,7 +80,7 @@ std::string HexWord(uint16_t v) {
 uint16_t HexValue(std::string_view s) {
   uint16_t v = 0;
   for (char c : s) {
-    int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+    int d = kit::IsDigit(c) ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
     if (d >= 0) v = uint16_t(v * 16 + d);
   }
   return v;
@@ -88,7 +89,7 @@ uint16_t HexValue(std::string_view s) {
 uint16_t DigitsValue(std::string_view s) {
   uint16_t v = 0;
   for (char c : s)
-    if (c >= '0' && c <= '9') v = uint16_t(v * 10 + (c - '0'));
+    if (kit::IsDigit(c)) v = uint16_t(v * 10 + (c - '0'));
   return v;
 }
 
@@ -102,8 +103,6 @@ int16_t PageCount(int16_t a, int16_t b) {
   if (b <= 0) return 1;  // a zero step would never end
   return int16_t((a + b - 1) / b);
 }
-
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool BitTest(uint16_t v, int n) { return n >= 0 && n <= 15 && ((v >> n) & 1); }
 uint16_t BitSet(uint16_t v, int n) { return (n >= 0 && n <= 15) ? uint16_t(v | (1u << n)) : v; }

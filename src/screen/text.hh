@@ -23,7 +23,6 @@ std::string DrivePrefix(std::string_view s);
 int16_t Min(int16_t a, int16_t b);
 int16_t Max(int16_t a, int16_t b);
 int16_t PageCount(int16_t a, int16_t b);
-bool IsLetter(char c);
 bool BitTest(uint16_t v, int n);
 uint16_t BitSet(uint16_t v, int n);
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 
+#include "kit/text/ascii.hh"
 #include "screen/helpers.hh"
 #include "terminal/screen_writer.hh"
 
@@ -39,8 +40,8 @@ struct StateTables {
   std::array<Step, 256> state[3];
 };
 
-constexpr bool IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+using kit::IsDigit;
+using kit::IsLetter;
 
 constexpr StateTables BuildStateTables(bool vt100) {
   StateTables t{};

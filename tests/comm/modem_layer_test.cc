@@ -111,7 +111,7 @@ TEST_F(ModemLayerTest, CommandsAreCutToFortyCharactersAndPacedByTheirEcho) {
   modem.echo = false;
   int64_t start = Now();
   SendCommand(app, "ATH");
-  EXPECT_NEAR(double(Now() - start), 4 * 7 * 1000 / 18.2, 4 * 60);
+  EXPECT_NEAR(double(Now() - start), double(kit::MsOfTicks(4 * 7)), 4 * 60);
 }
 
 TEST_F(ModemLayerTest, ResetAcceptsAnAnswerInWordsButNumericResultsDoNot) {

@@ -368,6 +368,41 @@ TEST_F(SerialPortTest, InputCountAndDiscards) {
   EXPECT_EQ(serial.ReadChar(2, &c, &status), ks::kNothingWaiting);
 }
 
+// More than the receive ring holds waits in the driver: the ring fills, nothing is lost and
+// no overrun is reported.
+TEST_F(SerialPortTest, AFloodBeyondTheReceiveRingIsHeldBackNotLost) {
+  ASSERT_EQ(Open(), ks::kOk);
+  std::string flood;
+  for (int i = 0; i < 3000; ++i) flood.push_back(char(i % 251));  // no FF: the driver would double it
+  ASSERT_EQ(write(pty.master, flood.data(), flood.size()), ssize_t(flood.size()));
+  int waiting = 0;
+  uint16_t status = 0;
+  for (int i = 0; i < 500 && waiting < 1000; ++i) {
+    kit.host().Idle();
+    serial.InputCount(2, &waiting, &status);
+  }
+  EXPECT_EQ(waiting, 1000) << "the ring is full";
+  EXPECT_EQ(status & ks::kOverflow, 0);
+  EXPECT_FALSE(serial.ModemLineStatus(2).line & ks::kOverrunSeen);
+  EXPECT_EQ(Receive(flood.size()), flood);
+}
+
+// What flow control holds back can be dropped: it never reaches the far end.
+TEST_F(SerialPortTest, DiscardOutputDropsWhatIsHeldBack) {
+  EXPECT_EQ(serial.DiscardOutput(2), ks::kNotOpen);
+  EXPECT_EQ(serial.DiscardOutput(5), ks::kInvalidPortNumber);
+  ASSERT_EQ(Open(), ks::kOk);
+  ASSERT_EQ(tcflow(pty.slave, TCOOFF), 0);  // output stopped, as an XOFF from the far end does
+  for (char c : std::string("held")) ASSERT_EQ(serial.SendChar(2, uint8_t(c)), ks::kOk);
+  kit.host().Idle();
+  EXPECT_FALSE(serial.ModemLineStatus(2).line & ks::kTransmitRoom);
+  EXPECT_EQ(serial.DiscardOutput(2), ks::kOk);
+  EXPECT_TRUE(serial.ModemLineStatus(2).line & ks::kTransmitIdle);
+  ASSERT_EQ(tcflow(pty.slave, TCOON), 0);
+  ASSERT_EQ(serial.SendChar(2, 'z'), ks::kOk);
+  EXPECT_EQ(pty.Read(1), "z") << "the held bytes would come first";
+}
+
 TEST_F(SerialPortTest, AVanishedDeviceIsALineErrorAndIsNoLongerPolled) {
   ASSERT_EQ(Open(), ks::kOk);
   close(pty.master);

@@ -45,8 +45,6 @@ TEST(TextHelpers, Numbers) {
   EXPECT_EQ(PageCount(-4, 13), 1);
   EXPECT_EQ(Min(-3, 2), -3);
   EXPECT_EQ(Max(-3, 2), 2);
-  EXPECT_TRUE(IsLetter('q'));
-  EXPECT_FALSE(IsLetter('1'));
   EXPECT_TRUE(BitTest(0x8000, 15));
   EXPECT_FALSE(BitTest(0xFFFF, 16));
   EXPECT_EQ(BitSet(0, 3), 8);

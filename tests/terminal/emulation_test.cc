@@ -30,8 +30,8 @@ struct EmuCase {
   int startRow, startCol;
   std::string input;
   int row, col;  // cursor after, in area coordinates
-  std::vector<CellsWant> cells;
-  std::string reply;
+  std::vector<CellsWant> cells = {};
+  std::string reply = {};
   int textAttr = kNormal;
 };
 
@@ -135,9 +135,10 @@ TEST_P(EmulationTest, BytesInCellsOut) {
   EXPECT_EQ(app.screen.TextAttr(), c.textAttr);
   for (const CellsWant& w : c.cells) {
     EXPECT_EQ(h.Text(w.col, w.row, int(w.text.size())), w.text) << "row " << w.row << " col " << w.col;
-    if (w.attr >= 0)
+    if (w.attr >= 0) {
       for (int i = 0; i < int(w.text.size()); ++i)
         EXPECT_EQ(h.AttrAt(w.col + i, w.row), w.attr) << "row " << w.row << " col " << w.col + i;
+    }
   }
   // The status line is never touched.
   EXPECT_EQ(h.Row(25), std::string(80, 'S'));

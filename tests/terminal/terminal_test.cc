@@ -2,6 +2,8 @@
 // the far end of the line and drives the keys from the program's idle steps, so
 // nothing depends on how fast the machine is.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <deque>
 #include <optional>
@@ -380,6 +382,68 @@ TEST_F(TerminalTest, DisabledSerialIsDenied) {
   RunTerminal(app);
   EXPECT_TRUE(denied);
   EXPECT_TRUE(app.terminal.terminalFirstEntry);
+}
+
+// Terminal mode on the built-in modem, calling a telnet service on 127.0.0.1.
+class TerminalOnTheModemTest : public TerminalTest {
+ protected:
+  void SetUp() override {
+    setenv("QUOREL_COM1", "modem", 1);  // the far end pty is not used
+    listener = testing_support::LoopbackListener(&port);
+    TerminalTest::SetUp();
+  }
+  void TearDown() override {
+    if (call >= 0) close(call);
+    close(listener);
+  }
+  // What the service has received by the time `want` came, or by a real-time limit.
+  std::string HeardUpTo(const std::string& want) {
+    std::string got;
+    pollfd p{call, POLLIN, 0};
+    char buf[256];
+    ssize_t n;
+    while (got.find(want) == std::string::npos && poll(&p, 1, 3000) == 1 &&
+           (n = recv(call, buf, sizeof buf, MSG_DONTWAIT)) > 0)
+      got.append(buf, size_t(n));
+    return got;
+  }
+  int listener = -1, port = 0, call = -1;
+};
+
+TEST_F(TerminalOnTheModemTest, CarrierIndicatorAndBreak) {
+  std::string cdBefore, cdOnline, cdAfter, heard;
+  int64_t breakShown = -1, breakGone = -1;
+  Then([&] {
+    cdBefore = h.Text(41, 25, 2);
+    Type("ATDT127.0.0.1:" + std::to_string(port) + "\r");
+  });
+  WhenScreen("CONNECT", [&] {
+    pollfd p{listener, POLLIN, 0};
+    if (poll(&p, 1, 3000) == 1) call = accept(listener, nullptr, nullptr);
+    const std::string willEcho = "\xff\xfb\x01";  // a telnet service
+    send(call, (willEcho + "ready").data(), willEcho.size() + 5, 0);
+  });
+  WhenScreen("ready", [&] {
+    cdOnline = h.Text(41, 25, 2);
+    Press(kit::AltLetter('B'));
+  });
+  When([&] { return ScreenHas(" Sending Break Sequence ") && ScreenHas("      Please Wait !     "); },
+       [&] { breakShown = h.kit.vhost().Millis(); });
+  When([&] { return app.screen.WindowDepth() == 0; }, [&] {
+    breakGone = h.kit.vhost().Millis();
+    heard = HeardUpTo("\xff\xf3");
+    close(call);
+    call = -1;
+  });
+  WhenScreen("NO CARRIER", [&] { cdAfter = h.Text(41, 25, 2); });
+  RunUntilDone();
+  EXPECT_EQ(cdBefore, "  ");
+  EXPECT_EQ(cdOnline, "CD");
+  EXPECT_EQ(cdAfter, "  ");
+  EXPECT_NE(heard.find("\xff\xf3"), std::string::npos) << "IAC BRK";
+  // Ten ticks, give or take the tick in which the window was drawn.
+  EXPECT_GE(breakGone - breakShown, kit::MsOfTicks(9));
+  EXPECT_LE(breakGone - breakShown, kit::MsOfTicks(11));
 }
 
 }  // namespace

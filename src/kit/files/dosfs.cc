@@ -13,6 +13,7 @@
 
 #include "kit/files/dosfs_detail.hh"
 #include "kit/log/log.hh"
+#include "kit/text/ascii.hh"
 
 namespace kit::dos {
 
@@ -24,8 +25,6 @@ FaultHook& Hook() {
   static FaultHook hook;
   return hook;
 }
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
 bool SameNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -11,7 +11,7 @@
 namespace kit {
 
 uint32_t TicksOfDay(int64_t msOfDay) {
-  return uint32_t((msOfDay * int64_t(kTicksPerDay)) / 86400000LL) % kTicksPerDay;
+  return uint32_t(TicksOfMs(msOfDay) % kTicksPerDay);
 }
 
 int IoSources::Add(int fd, std::function<short()> wanted, std::function<void(short)> ready) {

@@ -19,6 +19,12 @@
 namespace kit {
 
 constexpr uint32_t kTicksPerDay = 1573040;  // 18.2 a second, as the PC timer counts
+constexpr int64_t kDayMs = 86400000;
+
+// Ticks and milliseconds, both ways, at the timer's rate: ticks that have passed after ms
+// milliseconds, and the first millisecond at which n ticks have passed.
+constexpr int64_t TicksOfMs(int64_t ms) { return ms * kTicksPerDay / kDayMs; }
+constexpr int64_t MsOfTicks(int64_t n) { return (n * kDayMs + kTicksPerDay - 1) / kTicksPerDay; }
 
 struct ClockTime {
   int year = 1990, month = 1, day = 1;

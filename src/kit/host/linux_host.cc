@@ -14,10 +14,6 @@
 
 namespace kit {
 
-namespace {
-constexpr int64_t kDayMs = 86400000;
-}
-
 LinuxHost::LinuxHost(int inputFd, TextScreen& screen, CursesDisplay& display, bool utf8Input)
     : inFd_(inputFd),
       screen_(screen),
@@ -118,7 +114,7 @@ void LinuxHost::Idle() {
   // Until the first millisecond of the next tick.
   int64_t ms = MonotonicMs() % kDayMs;
   int64_t tick = TicksOfDay(ms);
-  int64_t next = ((tick + 1) * kDayMs + kTicksPerDay - 1) / kTicksPerDay;
+  int64_t next = MsOfTicks(tick + 1);
   int timeout = int(next - ms);
   if (timeout < 1) timeout = 1;
   Wait(DecoderTimeout(MonotonicMs(), timeout));

@@ -30,8 +30,6 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
   y = int(int64_t(yoe) + era * 400 + (m <= 2));
 }
 
-constexpr int64_t kDayMs = 86400000;
-
 }  // namespace
 
 VirtualHost::VirtualHost(ClockTime s)
@@ -81,7 +79,7 @@ void VirtualHost::Idle() {
   int64_t msOfDay = (startMsOfDay_ + ms_) % kDayMs;
   uint32_t tick = TicksOfDay(msOfDay);
   // First millisecond of the next tick.
-  int64_t next = ((int64_t(tick) + 1) * kDayMs + kTicksPerDay - 1) / kTicksPerDay;
+  int64_t next = MsOfTicks(int64_t(tick) + 1);
   int64_t step = next - msOfDay;
   if (step <= 0) step = 1;
   ms_ += step;

@@ -2,6 +2,7 @@
 
 #include "kit/display/cp437.hh"
 #include "kit/log/log.hh"
+#include "kit/text/ascii.hh"
 
 namespace kit {
 
@@ -50,7 +51,7 @@ uint8_t TildeKeyScan(int n) {
 
 KeyEvent AltKeyOf(uint8_t ch, bool* ok) {
   *ok = true;
-  if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) return Extended(scan::OfLetter(char(ch)), true);
+  if (IsLetter(ch)) return Extended(scan::OfLetter(char(ch)), true);
   if (ch >= '1' && ch <= '9') return Extended(uint8_t(scan::kAlt1 + ch - '1'), true);
   if (ch == '0') return Extended(uint8_t(scan::kAlt1 + 9), true);
   // Shifted symbols of the US layout, as the key they sit on.
@@ -206,7 +207,7 @@ void KeyDecoder::Escape(uint8_t b) {
 
 void KeyDecoder::Param(uint8_t b) {
   s_.hasParams = true;
-  if (b >= '0' && b <= '9' && !s_.firstDone) {
+  if (IsDigit(b) && !s_.firstDone) {
     int v = (s_.firstParam < 0 ? 0 : s_.firstParam * 10) + (b - '0');
     s_.firstParam = v < KeyDecoderState::kMaxParamValue ? v : KeyDecoderState::kMaxParamValue;
     return;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "kit/text/ascii.hh"
+
 namespace kit {
 
 namespace scan {
@@ -10,7 +12,7 @@ constexpr uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37,
                                      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 }
 uint8_t OfLetter(char letter) {
-  if (letter >= 'a' && letter <= 'z') letter = char(letter - 32);
+  letter = Upper(letter);
   if (letter < 'A' || letter > 'Z') return 0;
   return kLetterScan[letter - 'A'];
 }
@@ -25,7 +27,7 @@ KeyEvent AltLetter(char letter) { return KeyEvent{0, scan::OfLetter(letter), tru
 
 KeyEvent Plain(uint8_t ch) {
   uint8_t sc = 0;
-  if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')) sc = scan::OfLetter(char(ch));
+  if (IsLetter(ch)) sc = scan::OfLetter(char(ch));
   else if (ch >= 1 && ch <= 26 && ch != 8 && ch != 9 && ch != 13) sc = scan::OfLetter(char('A' + ch - 1));
   else if (ch == 13) sc = 28;
   else if (ch == 27) sc = 1;

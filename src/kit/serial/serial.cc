@@ -14,8 +14,6 @@ namespace kit {
 
 namespace serial {
 
-const std::array<uint16_t, 9> kRates = {110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200};
-
 int RateIndex(int baudRate) {
   for (size_t i = 0; i < kRates.size(); ++i)
     if (kRates[i] == baudRate) return int(i);
@@ -109,7 +107,7 @@ void SerialKit::WaitForRoom(Port& p, size_t need) {
   int bitsPerByte = p.params.dataBits + p.params.stopBits + (p.params.parity ? 2 : 1);
   long ms = long(p.tx.Size()) * bitsPerByte * 1000 / std::max<int>(p.params.baudRate, 1);
   ms = std::clamp(ms, 1000L, 3000000L);
-  uint32_t ticks = uint32_t(ms * 182 / 10000 + 1);
+  uint32_t ticks = uint32_t(TicksOfMs(ms) + 1);
   uint32_t start = host_.Ticks();
   while (TicksSince(host_, start) < ticks && p.tx.Space() < need && !p.line->Lost()) {
     host_.Idle();

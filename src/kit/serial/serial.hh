@@ -23,7 +23,7 @@ class Host;
 class SerialLine;
 
 struct LineParameters {
-  uint16_t baudRate = 2400;  // 110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200
+  uint16_t baudRate = 2400;  // one of serial::kRates
   uint16_t parity = 0;       // 0 none, 1 even, 2 odd, 3 mark, 4 space
   uint16_t dataBits = 8;     // 5..8
   uint16_t stopBits = 1;     // 1..2
@@ -66,9 +66,10 @@ constexpr uint8_t kCarrierChanged = 0x08, kRingEnded = 0x04, kDsrChanged = 0x02,
 constexpr uint8_t kDataReady = 0x01, kOverrunSeen = 0x02, kFramingSeen = 0x08, kBreakSeen = 0x10,
                   kTransmitRoom = 0x20, kTransmitIdle = 0x40, kLineGone = 0x80;
 
+// The nine line speeds; a speed's place here is its rate index.
+inline constexpr std::array<uint16_t, 9> kRates = {110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200};
 // The rate index (0..8) of a speed, or -1.
 int RateIndex(int baudRate);
-extern const std::array<uint16_t, 9> kRates;
 
 }  // namespace serial
 

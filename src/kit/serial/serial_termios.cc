@@ -1,26 +1,22 @@
 #include "kit/serial/serial_termios.hh"
 
+#include <iterator>
+
 namespace kit {
 
 namespace {
 
-struct SpeedEntry {
-  uint16_t baud;
-  speed_t code;
-};
-constexpr SpeedEntry kSpeeds[] = {{110, B110},   {150, B150},   {300, B300},   {600, B600},   {1200, B1200},
-                                  {2400, B2400}, {4800, B4800}, {9600, B9600}, {19200, B19200}};
+// The termios code of each of serial::kRates, in the same order.
+constexpr speed_t kSpeedCodes[] = {B110, B150, B300, B600, B1200, B2400, B4800, B9600, B19200};
+static_assert(std::size(kSpeedCodes) == serial::kRates.size());
 
 constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
 
 }  // namespace
 
 bool ToTermios(const LineParameters& p, termios* t) {
-  speed_t speed = 0;
-  bool found = false;
-  for (const SpeedEntry& e : kSpeeds)
-    if (e.baud == p.baudRate) speed = e.code, found = true;
-  if (!found || p.parity > 4 || p.dataBits < 5 || p.dataBits > 8 || p.stopBits < 1 || p.stopBits > 2) return false;
+  int rate = serial::RateIndex(p.baudRate);
+  if (rate < 0 || p.parity > 4 || p.dataBits < 5 || p.dataBits > 8 || p.stopBits < 1 || p.stopBits > 2) return false;
 
   termios r = *t;
   // Raw: no input or output processing, no echo, no signals; but errors and breaks marked.
@@ -45,8 +41,8 @@ bool ToTermios(const LineParameters& p, termios* t) {
   r.c_cc[VSTOP] = 0x13;
   r.c_cc[VMIN] = 1;
   r.c_cc[VTIME] = 0;
-  cfsetispeed(&r, speed);
-  cfsetospeed(&r, speed);
+  cfsetispeed(&r, kSpeedCodes[rate]);
+  cfsetospeed(&r, kSpeedCodes[rate]);
   *t = r;
   return true;
 }
@@ -55,8 +51,8 @@ LineParameters FromTermios(const termios& t) {
   LineParameters p;
   p.baudRate = 0;
   speed_t s = cfgetospeed(&t);
-  for (const SpeedEntry& e : kSpeeds)
-    if (e.code == s) p.baudRate = e.baud;
+  for (size_t i = 0; i < std::size(kSpeedCodes); ++i)
+    if (kSpeedCodes[i] == s) p.baudRate = serial::kRates[i];
   switch (t.c_cflag & CSIZE) {
     case CS5: p.dataBits = 5; break;
     case CS6: p.dataBits = 6; break;

@@ -14,8 +14,8 @@
 
 #include "kit/host/term_signals.hh"
 #include "kit/serial/serial_line.hh"
+#include "kit/serial/ring_io.hh"
 #include "kit/serial/serial_lock.hh"
-#include "kit/serial/serial_marks.hh"
 #include "kit/serial/serial_termios.hh"
 
 namespace kit {
@@ -31,7 +31,7 @@ class TtyLine : public SerialLine {
   short Wanted(ByteRing& rx, ByteRing& tx, uint16_t&) override {
     if (lost_) return 0;
     // Reading only when Pump would read: a ready descriptor it leaves alone would spin poll.
-    return short((ReadRoom(rx) > 0 ? POLLIN : 0) | (tx.Empty() ? 0 : POLLOUT));
+    return short((MarkedReadRoom(rx, marks_) > 0 ? POLLIN : 0) | (tx.Empty() ? 0 : POLLOUT));
   }
   void Pump(ByteRing& rx, ByteRing& tx, uint16_t& status) override;
   void Ready(short revents, ByteRing& rx, ByteRing& tx, uint16_t& status) override {
@@ -57,11 +57,6 @@ class TtyLine : public SerialLine {
   }
 
  private:
-  // What may be read into rx: one byte of room is kept for an FF that a split mark may give back.
-  size_t ReadRoom(const ByteRing& rx) const {
-    size_t room = rx.Space();
-    return marks_.step == MarkState::kEscape && room > 0 ? room - 1 : room;
-  }
   void Lose(const std::string& why, uint16_t& status) {
     lost_ = true;
     error_ = why;
@@ -113,37 +108,13 @@ TtyLine::~TtyLine() {
 
 void TtyLine::Pump(ByteRing& rx, ByteRing& tx, uint16_t& status) {
   if (lost_) return;
-  while (!tx.Empty()) {
-    auto [p, n] = tx.Front();
-    ssize_t w = write(fd_, p, n);
-    if (w > 0) {
-      tx.Drop(size_t(w));
-      continue;
-    }
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0 && errno == EAGAIN) break;
-    Lose(std::string("write: ") + std::strerror(w < 0 ? errno : EIO), status);
+  if (int e = WriteFromRing(fd_, tx, FdKind::kFile)) {
+    Lose(std::string("write: ") + std::strerror(e), status);
     return;
   }
-  uint8_t raw[512], out[sizeof raw + 1];
-  for (;;) {
-    size_t want = std::min(ReadRoom(rx), sizeof raw);
-    if (want == 0) return;
-    ssize_t r = read(fd_, raw, want);
-    if (r > 0) {
-      size_t n = Unmark(marks_, raw, size_t(r), out, &status);
-      if (rx.Put(out, n) < n) status |= serial::kOverflow;
-      if (size_t(r) < want) return;
-      continue;
-    }
-    if (r == 0) {
-      Lose("the device hung up", status);
-      return;
-    }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN) Lose(std::string("read: ") + std::strerror(errno), status);
-    return;
-  }
+  int e = ReadMarkedIntoRing(fd_, rx, marks_, &status);
+  if (e == kEndOfStream) Lose("the device hung up", status);
+  else if (e) Lose(std::string("read: ") + std::strerror(e), status);
 }
 
 LineParameters TtyLine::Apply(const LineParameters& p) {

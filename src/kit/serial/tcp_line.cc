@@ -10,6 +10,7 @@
 
 #include "kit/host/host.hh"
 #include "kit/host/unique_fd.hh"
+#include "kit/serial/ring_io.hh"
 #include "kit/serial/serial_line.hh"
 #include "kit/serial/tcp_socket.hh"
 
@@ -17,7 +18,7 @@ namespace kit {
 
 namespace {
 
-constexpr uint32_t kConnectTicks = 3000 * 182 / 10000 + 1;  // 3 s
+constexpr uint32_t kConnectTicks = uint32_t(TicksOfMs(3000) + 1);  // 3 s
 
 class TcpLine : public SerialLine {
  public:
@@ -59,33 +60,13 @@ class TcpLine : public SerialLine {
 
 void TcpLine::Pump(ByteRing& rx, ByteRing& tx, uint16_t& status) {
   if (lost_) return;
-  while (!tx.Empty()) {
-    auto [p, n] = tx.Front();
-    ssize_t w = send(fd_, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (w > 0) {
-      tx.Drop(size_t(w));
-      continue;
-    }
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    Lose(std::string("send: ") + std::strerror(errno), status);
+  if (int e = WriteFromRing(fd_, tx, FdKind::kSocket)) {
+    Lose(std::string("send: ") + std::strerror(e), status);
     return;
   }
-  while (rx.Space() > 0) {
-    auto [dst, room] = rx.Back();
-    ssize_t r = recv(fd_, dst, room, MSG_DONTWAIT);
-    if (r > 0) {
-      rx.Commit(size_t(r));
-      continue;
-    }
-    if (r == 0) {
-      Lose("the connection was closed by the far end", status);
-      return;
-    }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) Lose(std::string("recv: ") + std::strerror(errno), status);
-    return;
-  }
+  int e = ReadIntoRing(fd_, rx, FdKind::kSocket);
+  if (e == kEndOfStream) Lose("the connection was closed by the far end", status);
+  else if (e) Lose(std::string("recv: ") + std::strerror(e), status);
 }
 
 // Waits for a connect in progress in the host, so keys and the display are served meanwhile,

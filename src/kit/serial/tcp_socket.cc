@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "kit/text/ascii.hh"
+
 namespace kit {
 
 bool SplitHostPort(std::string_view text, std::string* host, std::string* port, const char* defaultPort) {
@@ -39,7 +41,7 @@ bool SplitHostPort(std::string_view text, std::string* host, std::string* port, 
   if (p.empty() || p.size() > 5) return false;
   long n = 0;
   for (char c : p) {
-    if (c < '0' || c > '9') return false;
+    if (!IsDigit(c)) return false;
     n = n * 10 + (c - '0');
   }
   if (n < 1 || n > 65535) return false;
