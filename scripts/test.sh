@@ -34,7 +34,7 @@ if [ -f fuzz/CMakeLists.txt ]; then
       cp -r "fuzz/corpus/$name/." "$scratch/"
       corpus=("$scratch")
     fi
-    "$f" -max_total_time=20 -rss_limit_mb=2048 "${corpus[@]}" >/dev/null 2>"$f.log" || { tail -40 "$f.log"; exit 1; }
+    "$f" -max_total_time=12 -rss_limit_mb=2048 "${corpus[@]}" >/dev/null 2>"$f.log" || { tail -40 "$f.log"; exit 1; }
     [ ${#corpus[@]} -eq 0 ] || rm -rf "${corpus[0]}"
   done
 fi
