@@ -8,8 +8,37 @@ namespace quorel {
 
 void SelectTerminalArea(App& app) { app.screen.SetTextWindow(kit::Rect{1, 1, kAreaCols, kAreaRows}); }
 
-void ScreenEcho(App& app, uint8_t c) {
+namespace {
+
+// True when teletype output of c scrolls the text window: a line feed on the bottom row, or a
+// character written in the bottom right corner (the kit wraps straight after the last column).
+bool WillScroll(const kit::TextScreen& s, uint8_t c) {
+  const kit::Rect& w = s.TextWindow();
+  if (s.CursorRow() != w.bottom) return false;
+  if (c == 10) return true;
+  if (c == 13 || c == 8 || c == 7) return false;
+  return s.CursorCol() >= w.right;
+}
+
+// The area's top row goes to the history before it scrolls away. A view that is back keeps
+// showing the same rows.
+void KeepTopRow(App& app) {
+  if (app.screen.TextWindow() != kit::Rect{1, 1, kAreaCols, kAreaRows}) return;
+  ScrollHistory& history = app.terminal.history;
+  history.Push(app.screen.Data());
+  int& back = app.terminal.view.back;
+  if (back > 0) back = std::min(back + 1, history.Size());
+}
+
+void Put(App& app, uint8_t c) {
+  if (WillScroll(app.screen, c)) KeepTopRow(app);
   app.screen.PutChar(c);
+}
+
+}  // namespace
+
+void ScreenEcho(App& app, uint8_t c) {
+  Put(app, c);
   if (c == 13 && app.terminal.lfAfterCr) NewLine(app);
 }
 
@@ -18,8 +47,8 @@ void ScreenEchoText(App& app, std::string_view text) {
 }
 
 void NewLine(App& app) {
-  app.screen.PutChar(13);
-  app.screen.PutChar(10);
+  Put(app, 13);
+  Put(app, 10);
 }
 
 int CursorRowInArea(App& app) { return app.screen.WhereY(); }

@@ -17,6 +17,7 @@ constexpr int kAreaRows = 24;
 void SelectTerminalArea(App& app);
 
 // Teletype output at the cursor; a carriage return is followed by a new line when lfAfterCr is set.
+// A row that scrolls off the top of the area goes to the history.
 void ScreenEcho(App& app, uint8_t c);
 void ScreenEchoText(App& app, std::string_view text);
 // Carriage return and line feed, whatever lfAfterCr says.

@@ -16,6 +16,7 @@
 #include "screen/keys.hh"
 #include "terminal/capture.hh"
 #include "terminal/emulation.hh"
+#include "terminal/history_view.hh"
 #include "terminal/screen_writer.hh"
 #include "terminal/terminal_keys.hh"
 
@@ -101,7 +102,7 @@ void SendReply(App& app, Replies& r) {
 
 // One block of received bytes through the emulation, the log and the printer. False when
 // nothing came.
-bool ReceiveBlock(App& app, uint8_t* buffer, Replies& replies) {
+bool ReceiveBlock(App& app, uint8_t* buffer, Replies& replies, LiveWrites& live) {
   kit::SerialKit& serial = app.kit.serial();
   const int port = app.setup.portNumber;
   int taken = 0, waiting = 0;
@@ -112,6 +113,7 @@ bool ReceiveBlock(App& app, uint8_t* buffer, Replies& replies) {
     if (rc != kit::serial::kNothingWaiting || (status & kit::serial::kErrorMask)) serial.DiscardInput(port);
     return false;
   }
+  live.Begin();
   const int emulation = app.setup.emulationIndex;
   const uint8_t keep = app.terminal.eightBit ? 0xFF : 0x7F;
   for (int i = 0; i < taken; ++i) {
@@ -126,14 +128,15 @@ bool ReceiveBlock(App& app, uint8_t* buffer, Replies& replies) {
 // Everything waiting, up to kBlocksPerPass blocks. False when nothing came.
 bool Receive(App& app, uint8_t* buffer, Replies& replies) {
   int blocks = 0;
-  while (blocks < kBlocksPerPass && ReceiveBlock(app, buffer, replies)) ++blocks;
+  LiveWrites live(app);
+  while (blocks < kBlocksPerPass && ReceiveBlock(app, buffer, replies, live)) ++blocks;
   return blocks > 0;
 }
 
 void ShowLineStatus(App& app) {
   bool carrier = app.kit.serial().ModemLineStatus(app.setup.portNumber).modem & kit::serial::kCarrier;
   WriteAt(app, 25, 41, carrier ? "CD" : "  ", 0, 0);
-  WriteAt(app, 25, 71, ElapsedText(app, app.terminal.terminalStart), 0, 0);
+  if (!ViewingHistory(app)) WriteAt(app, 25, 71, ElapsedText(app, app.terminal.terminalStart), 0, 0);
 }
 
 }  // namespace

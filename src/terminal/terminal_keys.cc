@@ -10,6 +10,7 @@
 #include "screen/text.hh"
 #include "terminal/capture.hh"
 #include "terminal/emulation.hh"
+#include "terminal/history_view.hh"
 #include "terminal/screen_writer.hh"
 #include "terminal/terminal.hh"
 
@@ -144,6 +145,7 @@ SessionKey ReadSessionKey(App& app) {
 }
 
 bool DispatchTerminalKey(App& app, const SessionKey& k) {
+  if (HistoryKey(app, k)) return true;
   // Typed characters above 127 (CP437 letters) are text, never commands.
   if (!k.extended) {
     SendTyped(app, k.ch);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "terminal/cursor_pos.hh"
+#include "terminal/history_state.hh"
 
 namespace quorel {
 
@@ -21,6 +22,9 @@ struct TerminalState {
   // QUOREL_EIGHT_BIT=1, read at each entry: received bytes keep bit 7, so CP437 art shows
   // as drawn. Seven-bit otherwise.
   bool eightBit = false;
+  // Rows scrolled off the area, kept across visits; PgUp, PgDn and Home page through them.
+  ScrollHistory history;
+  HistoryView view;
 };
 
 }  // namespace quorel
