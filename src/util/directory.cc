@@ -67,8 +67,12 @@ std::vector<ListedName> ListDirectory(std::string_view pattern) {
   std::vector<ListedName> out;
   if (dos::FindFiles(pattern, dos::kAnyFile, found) != dos::kOk) return out;
   out.reserve(found.size());
-  for (dos::DirEntry& e : found)
-    if (!(e.attr & (dos::kHidden | dos::kSystem | dos::kVolumeLabel))) out.push_back(ListedName{std::move(e.name), e.attr});
+  for (dos::DirEntry& e : found) {
+    // "." and ".." are dot names like any hidden one: a listing of the current directory stands
+    // for a drive's root, which has neither.
+    if (e.attr & (dos::kHidden | dos::kSystem | dos::kVolumeLabel) || e.name[0] == '.') continue;
+    out.push_back(ListedName{std::move(e.name), e.attr});
+  }
   std::sort(out.begin(), out.end(), PaddedLess);
   return out;
 }
