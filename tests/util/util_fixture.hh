@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -57,8 +58,10 @@ class UtilTest : public ::testing::Test {
   }
   // Types the keys one step after the previous ones; Before(step) is the screen just before.
   int Keys(const std::vector<kit::KeyEvent>& keys) {
+    int64_t now = h.kit.vhost().Millis();
+    at = std::max(at, now + 500);
     snaps_[at - 10];
-    h.kit.Keys(keys, at);
+    h.kit.Keys(keys, at - now);
     stepAt_.push_back(at - 10);
     at += kStepMs;
     return int(stepAt_.size()) - 1;
@@ -72,7 +75,7 @@ class UtilTest : public ::testing::Test {
   }
   const Screen& Before(int step) { return snaps_[stepAt_[size_t(step)]]; }
   // Catches the screen one step after the last keys; read it with Caught() after the run.
-  void CatchLater() { caught_ = at - 10; snaps_[caught_]; at += kStepMs; }
+  void CatchLater() { at = std::max(at, h.kit.vhost().Millis() + 500); caught_ = at - 10; snaps_[caught_]; at += kStepMs; }
   const Screen& Caught() { return snaps_[caught_]; }
 
  private:
