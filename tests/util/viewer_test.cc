@@ -84,3 +84,61 @@ TEST_F(UtilTest, ViewerPausesEveryPageAndEscClosesTheFile) {
   EXPECT_EQ(app.lastKey, 0);
   EXPECT_EQ(app.util.lastUtilityName, "PAGES.TXT");
 }
+
+TEST_F(UtilTest, ViewerRefusals) {
+  h.dir.Write(".hidden", "h");
+  mkdir("sub", 0755);
+  h.dir.Write("gone.txt", "g");
+  // The file goes between the look and the open, as another program may take it away.
+  kit::dos::SetFaultHook([](kit::dos::Step step, const std::string& path) {
+    if (step == kit::dos::Step::kOpen && path.find("gone.txt") != std::string::npos) unlink(path.c_str());
+    return 0;
+  });
+  struct Case {
+    const char* name;
+    const char* alert;
+  };
+  const Case cases[] = {
+      {"*.txt", "* *  Error: Invalid Filename. No \"Wildcards\" Allowed !  * *"},
+      {"a?.txt", "* *  Error: Invalid Filename. No \"Wildcards\" Allowed !  * *"},
+      {"missing.txt", "* *  ERROR: File Does Not Exist   * * *"},
+      {"nodir\\x.txt", "* *  ERROR: File Does Not Exist   * * *"},
+      {".HIDDEN", "* *   ERROR: Invalid Filename Reference   * *"},
+      {"sub", "* * ERROR: Cannot Open File * *"},
+      {"gone.txt", "* * ERROR: Cannot Open File * *"},
+  };
+  for (const Case& c : cases) {
+    Line(c.name);
+    CatchLater();
+    ViewFile(app);
+    EXPECT_TRUE(Caught().Shows(c.alert)) << c.name;
+  }
+  kit::dos::SetFaultHook(nullptr);
+}
+
+TEST_F(UtilTest, ViewedReadOnlyFileStaysReadOnly) {
+  h.dir.Write("ro.txt", "text");
+  chmod("ro.txt", 0444);
+  int end = (Line("RO.TXT"), Keys({kEsc}));
+  ViewFile(app);
+  EXPECT_EQ(Before(end).Text(4, 12, 4), "text");
+  struct stat st;
+  ASSERT_EQ(stat("ro.txt", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+TEST_F(UtilTest, HugeFileOpensAtOnceAndEscLeaves) {
+  {
+    std::FILE* f = std::fopen("big.bin", "w");
+    ASSERT_TRUE(f);
+    std::fclose(f);
+    std::filesystem::resize_file("big.bin", 100u << 20);
+  }
+  int end = (Line("big.bin"), Keys({kEsc}));
+  int64_t before = h.kit.vhost().Millis();
+  ViewFile(app);
+  EXPECT_EQ(Before(end).Text(4, 24, 73), std::string(73, ' '));
+  EXPECT_EQ(Before(end).Text(5, 10, 43), "Press Any Key to Continue   or  [Esc] exit ");
+  // Esc at the first pause ends it: nothing more is waited for.
+  EXPECT_LT(h.kit.vhost().Millis() - before, 3000);
+}
