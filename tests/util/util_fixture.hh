@@ -75,13 +75,21 @@ class UtilTest : public ::testing::Test {
   }
   const Screen& Before(int step) { return snaps_[stepAt_[size_t(step)]]; }
   // Catches the screen one step after the last keys; read it with Caught() after the run.
-  void CatchLater() { at = std::max(at, h.kit.vhost().Millis() + 500); caught_ = at - 10; snaps_[caught_]; at += kStepMs; }
-  const Screen& Caught() { return snaps_[caught_]; }
+  // Lets a message run its full time before the next keys.
+  void Pause(int64_t ms) { at += ms; }
+  int CatchLater() {
+    at = std::max(at, h.kit.vhost().Millis() + 500);
+    caught_.push_back(at - 10);
+    snaps_[at - 10];
+    at += kStepMs;
+    return int(caught_.size()) - 1;
+  }
+  const Screen& Caught(int i = -1) { return snaps_[caught_[i < 0 ? caught_.size() - 1 : size_t(i)]]; }
 
  private:
   std::map<int64_t, Screen> snaps_;
   std::vector<int64_t> stepAt_;
-  int64_t caught_ = 0;
+  std::vector<int64_t> caught_;
 };
 
 const kit::KeyEvent kEnter = kit::Plain('\r');
