@@ -16,6 +16,7 @@
 #include "terminal/capture_state.hh"
 #include "terminal/emulation_state.hh"
 #include "terminal/terminal_state.hh"
+#include "util/util_state.hh"
 
 namespace quorel {
 
@@ -42,6 +43,8 @@ struct App {
   // Writes QUOREL.DAT. The set-up file belongs to the program core, above every screen that
   // saves, so the core hands its save in here at start.
   void (*saveSetup)(App& app) = nullptr;
+  // Shows a help page. Help belongs to the program core too; screens below it call this.
+  void (*showHelp)(App& app, int32_t page) = nullptr;
   LineSettings lineSettings;
 
   ScreenState scr;
@@ -57,6 +60,7 @@ struct App {
   TerminalState terminal;
   EmulationState emulation;
   CaptureState capture;
+  UtilityState util;
 };
 
 }  // namespace quorel

@@ -3,6 +3,7 @@
 #include "comm/disconnect.hh"
 #include "comm/modem.hh"
 #include "terminal/terminal.hh"
+#include "util/utility_menu.hh"
 
 namespace quorel {
 
@@ -22,7 +23,7 @@ void RunTerminalEntry(App& app) {
 void RunDisconnectEntry(App& app) { DisconnectModem(app, true); }
 
 void RunGlobalOptionsEntry(App&) {}
-void RunUtilityEntry(App&) {}
+void RunUtilityEntry(App& app) { UtilityMenu(app); }
 void RunPasswordEntry(App&) {}
 
 }  // namespace quorel

@@ -99,6 +99,7 @@ void ShutDown(App& app, const SavedDosScreen& dos) {
 
 void ConnectServices(App& app) {
   app.saveSetup = SaveSetup;
+  app.showHelp = ShowHelp;
   kit::SetModemLineOpener(modem::OpenModemLine);
 }
 

@@ -193,8 +193,12 @@ int FindFiles(std::string_view pattern, uint8_t attrMask, std::vector<DirEntry>&
   struct stat dst;
   if (stat(dir.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) return kPathNotFound;
   if (base.empty()) return kFileNotFound;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return ErrnoToDos(errno) == kFileNotFound ? kPathNotFound : ErrnoToDos(errno);
+  int fault = Fault(Step::kSearch, dir);
+  DIR* d = fault ? nullptr : opendir(dir.c_str());
+  if (!d) {
+    int err = fault ? fault : errno;
+    return ErrnoToDos(err) == kFileNotFound ? kPathNotFound : ErrnoToDos(err);
+  }
   bool wild = HasWildcards(base);
   bool device = false;
   while (dirent* e = readdir(d)) {
@@ -253,13 +257,13 @@ int SetAttr(std::string_view name, uint8_t attr) {
   return kOk;
 }
 
-int Erase(std::string_view name) {
+int Erase(std::string_view name, bool readOnlyToo) {
   std::string p = ResolvePath(name);
   struct stat st;
   if (lstat(p.c_str(), &st) != 0) return PathError(errno, p);
   if (S_ISDIR(st.st_mode)) return kAccessDenied;
   if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return kPathNotFound;
-  if (!(st.st_mode & S_IWUSR)) return kAccessDenied;  // read-only files are not erased
+  if (!readOnlyToo && !(st.st_mode & S_IWUSR)) return kAccessDenied;  // read-only files are not erased
   if (unlink(p.c_str()) != 0) return Failed("erase", p, errno);
   return kOk;
 }
@@ -269,9 +273,16 @@ int Rename(std::string_view from, std::string_view to) {
   struct stat st;
   if (lstat(a.c_str(), &st) != 0) return PathError(errno, a);
   if (!IsDosFile(st) && !S_ISLNK(st.st_mode)) return kPathNotFound;
+  std::string dir, base;
+  SplitDir(b, dir, base);
+  if (HasWildcards(base)) return kPathNotFound;
   if (lstat(b.c_str(), &st) == 0) return kAccessDenied;  // DOS never renames over a file
   if (errno == ENOENT && NotFoundCode(b) == kPathNotFound) return kPathNotFound;
-  if (rename(a.c_str(), b.c_str()) != 0) return Failed("rename", a + " to " + b, errno);
+  // The look above leaves a moment in which a file of that name may appear: the kernel's
+  // no-replace rename closes it; a file system without it gets the plain rename.
+  int r = renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE);
+  if (r != 0 && (errno == EINVAL || errno == ENOSYS)) r = rename(a.c_str(), b.c_str());
+  if (r != 0) return Failed("rename", a + " to " + b, errno);
   return kOk;
 }
 

@@ -61,9 +61,11 @@ bool HasWildcards(std::string_view name);
 int FindFiles(std::string_view pattern, uint8_t attrMask, std::vector<DirEntry>& out);
 int GetAttr(std::string_view name, uint8_t& attr);
 int SetAttr(std::string_view name, uint8_t attr);
-// Deletes a file; read-only files and directories are refused (5).
-int Erase(std::string_view name);
-// Never renames over an existing name (5).
+// Deletes a file; directories are refused (5), and read-only files too unless readOnlyToo.
+// A symbolic link is removed itself, never its target.
+int Erase(std::string_view name, bool readOnlyToo = false);
+// Never renames over an existing name (5), also when one appears meanwhile. A new name
+// holding "*" or "?" is no DOS name and is refused (3).
 int Rename(std::string_view from, std::string_view to);
 // Writes a whole file through a temporary file in the same directory, fsync and rename, so a
 // crash or a full disk never leaves half a file. mode is the Linux permission of the file.
@@ -81,7 +83,7 @@ void RemoveStaleSaves(std::string_view name);
 std::string FindDataFile(std::string_view name);
 
 // Tests make single steps of the services fail, to show failures that root never meets.
-enum class Step { kOpen, kCreateTemp, kWrite, kSync, kClose, kReplace };
+enum class Step { kOpen, kCreateTemp, kWrite, kSync, kClose, kReplace, kSearch };
 // Called before each step with the path it works on; a non-zero result is the errno it fails with.
 using FaultHook = std::function<int(Step step, const std::string& path)>;
 void SetFaultHook(FaultHook hook);
