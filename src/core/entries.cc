@@ -2,13 +2,15 @@
 
 #include "comm/disconnect.hh"
 #include "comm/modem.hh"
+#include "comm/modem_menu.hh"
+#include "comm/port_menu.hh"
 #include "terminal/terminal.hh"
 
 namespace quorel {
 
 void RunPhonebookEntry(App&) {}
-void RunSerialPortEntry(App&) {}
-void RunModemSetupEntry(App&) {}
+void RunSerialPortEntry(App& app) { PortSettingsMenu(app); }
+void RunModemSetupEntry(App& app) { ModemSetupMenu(app); }
 void RunFileOptionsEntry(App&) {}
 
 void RunTerminalEntry(App& app) {
