@@ -42,6 +42,8 @@ struct App {
   // Writes QUOREL.DAT. The set-up file belongs to the program core, above every screen that
   // saves, so the core hands its save in here at start.
   void (*saveSetup)(App& app) = nullptr;
+  // Shows a help page; the help pages belong to the core too.
+  void (*showHelp)(App& app, int32_t page) = nullptr;
   LineSettings lineSettings;
 
   ScreenState scr;

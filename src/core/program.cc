@@ -99,6 +99,7 @@ void ShutDown(App& app, const SavedDosScreen& dos) {
 
 void ConnectServices(App& app) {
   app.saveSetup = SaveSetup;
+  app.showHelp = ShowHelp;
   kit::SetModemLineOpener(modem::OpenModemLine);
 }
 
@@ -112,7 +113,9 @@ void RunQuorel(App& app, const std::vector<std::string>& args) {
     RunMainMenu(app);
   } catch (const kit::ProgramEnd& end) {
     // Before the menu nothing has been opened or changed that the shut-down would give back.
-    if (end.cause == kit::ProgramEnd::Cause::kFatalError || !started) return;
+    if (end.cause == kit::ProgramEnd::Cause::kFatalError || end.cause == kit::ProgramEnd::Cause::kAbandoned ||
+        !started)
+      return;
   }
   try {
     ShutDown(app, dos);
