@@ -46,6 +46,9 @@ MenuScript::MenuScript() {
       s.rows.push_back(h.Row(r));
       for (int c = 1; c <= 80; ++c) s.attrs.push_back(h.AttrAt(c, r));
     }
+    std::string all;
+    for (const std::string& row : s.rows) all += row + "\n";
+    if (screens_.empty() || screens_.back() != all) screens_.push_back(all);
   };
 }
 
@@ -62,6 +65,11 @@ const MenuScript::Snapshot* MenuScript::SnapshotAfter(int n) const {
 std::string MenuScript::SeenRow(int row, int n) const {
   const Snapshot* s = SnapshotAfter(n);
   return s ? s->rows[size_t(row - 1)] : std::string(80, '\0');
+}
+
+int MenuScript::Saw(const std::string& text) const {
+  return int(std::count_if(screens_.begin(), screens_.end(),
+                           [&](const std::string& s) { return s.find(text) != std::string::npos; }));
 }
 
 uint8_t MenuScript::SeenAttr(int col, int row, int n) const {

@@ -11,6 +11,7 @@
 // {B} Backspace, {F1} F1.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <string_view>
@@ -36,6 +37,8 @@ struct MenuScript {
   std::string SeenRow(int row, int n = -1) const;
   std::string SeenText(int col, int row, int len, int n = -1) const { return SeenRow(row, n).substr(size_t(col - 1), size_t(len)); }
   uint8_t SeenAttr(int col, int row, int n = -1) const;
+  // How many waits showed the text somewhere on the screen (a message, a window).
+  int Saw(const std::string& text) const;
 
  private:
   struct Snapshot {
@@ -46,6 +49,7 @@ struct MenuScript {
   int stepMs_ = 5000;
   int count_ = 0;
   std::map<int64_t, Snapshot> seen_;
+  std::vector<std::string> screens_;  // every distinct screen waited on, in order
 };
 
 }  // namespace testing_support
