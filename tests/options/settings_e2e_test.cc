@@ -87,7 +87,7 @@ TEST(SettingsE2E, SerialSwitchedOffRefusesPhonebookAndTerminal) {
   ASSERT_TRUE(p.WaitForText("Password OK.", 5000)) << p.Text();
   ASSERT_TRUE(p.WaitUntil([&] { return p.Text().find("Password OK.") == std::string::npos; }, 10000)) << p.Text();
   p.SendKeys("t");
-  ASSERT_TRUE(p.WaitForRowText(25, "DISABLED", 5000)) << p.Text();
+  ASSERT_TRUE(p.WaitForRowText(25, "Communication: DISABLED", 5000)) << p.Text();
   p.SendKeys("x");
   ASSERT_TRUE(p.WaitUntil([&] { return p.Text().find("PASSWORD MENU") == std::string::npos; }, 5000)) << p.Text();
   EXPECT_EQ(SetupOnDisk(dir).serialEnabled, 0);
