@@ -2,17 +2,30 @@
 
 #include "comm/disconnect.hh"
 #include "comm/modem.hh"
+#include "comm/modem_menu.hh"
+#include "comm/port_menu.hh"
+#include "options/global_options.hh"
+#include "options/password.hh"
+#include "screen/helpers.hh"
 #include "terminal/terminal.hh"
 #include "util/utility_menu.hh"
 
 namespace quorel {
 
-void RunPhonebookEntry(App&) {}
-void RunSerialPortEntry(App&) {}
-void RunModemSetupEntry(App&) {}
+// Serial communication switched off with the master password: neither the phonebook nor
+// terminal mode starts, and the port is not opened for them.
+void RunPhonebookEntry(App& app) {
+  if (!app.setup.serialEnabled) AccessDenied(app);
+}
+void RunSerialPortEntry(App& app) { PortSettingsMenu(app); }
+void RunModemSetupEntry(App& app) { ModemSetupMenu(app); }
 void RunFileOptionsEntry(App&) {}
 
 void RunTerminalEntry(App& app) {
+  if (!app.setup.serialEnabled) {
+    AccessDenied(app);
+    return;
+  }
   if (!OpenPortForUse(app)) return;  // it has said why
   app.modem.portReady = true;
   ApplyLineSettings(app, 0);
@@ -22,8 +35,8 @@ void RunTerminalEntry(App& app) {
 
 void RunDisconnectEntry(App& app) { DisconnectModem(app, true); }
 
-void RunGlobalOptionsEntry(App&) {}
+void RunGlobalOptionsEntry(App& app) { GlobalOptionsMenu(app); }
 void RunUtilityEntry(App& app) { UtilityMenu(app); }
-void RunPasswordEntry(App&) {}
+void RunPasswordEntry(App& app) { PasswordMenu(app); }
 
 }  // namespace quorel

@@ -5,6 +5,7 @@
 #include "screen/clock.hh"
 #include "screen/helpers.hh"
 #include "screen/keys.hh"
+#include "screen/status_line.hh"
 #include "screen/text.hh"
 
 namespace quorel {
@@ -26,11 +27,6 @@ const MenuEntry kMainMenuEntries[11] = {
 namespace {
 
 kit::Rect BarOf(const MenuEntry& e) { return kit::Rect{e.col, e.row, e.col + e.length, e.row}; }
-
-void RefreshStatusLine(App& app) {
-  WriteAt(app, 25, 24, app.setup.serialEnabled ? " ENABLED  " : " DISABLED ", 0, 0);
-  WriteAt(app, 25, 63, app.setup.ringsToAnswer != 0 ? " ENABLED  " : " DISABLED ", 0, 0);
-}
 
 void RunEntry(App& app, MainMenuState& m) {
   switch (m.selected) {

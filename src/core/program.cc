@@ -113,7 +113,9 @@ void RunQuorel(App& app, const std::vector<std::string>& args) {
     RunMainMenu(app);
   } catch (const kit::ProgramEnd& end) {
     // Before the menu nothing has been opened or changed that the shut-down would give back.
-    if (end.cause == kit::ProgramEnd::Cause::kFatalError || !started) return;
+    if (end.cause == kit::ProgramEnd::Cause::kFatalError || end.cause == kit::ProgramEnd::Cause::kAbandoned ||
+        !started)
+      return;
   }
   try {
     ShutDown(app, dos);

@@ -61,7 +61,7 @@ TEST_F(MainMenuTest, BarMoves) {
       {{kRight, kRight, kRight, kRight, kRight, kDown}, 6},   // Down on DISCONNECT does nothing
       {{kUp}, 1},                                             // Up on PHONEBOOK does nothing
       {{kDown, kRight, kRight, kRight, kRight, kUp}, 5},
-      {{Plain('s')}, 2},                                      // lower case acts like upper case
+      {{Plain('s'), Plain(27)}, 2},                           // lower case acts like upper case (Esc leaves the screen)
       {{Plain('x'), Plain('7')}, 1},                          // other letters and digits do nothing
   };
   for (const Case& c : cases) {

@@ -13,6 +13,7 @@ struct ProgramEnd {
     kRequest,     // a termination signal or a lost terminal: shut down as after a quit
     kAtOnce,      // a second request, or the shut-down ran over its time: wait no more
     kFatalError,  // a fatal error: end without the shut-down
+    kAbandoned,   // too many wrong master passwords: end without the shut-down
   };
   Cause cause;
 };
