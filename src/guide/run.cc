@@ -2,6 +2,7 @@
 // the guide file closed.
 #include "guide/guide.hh"
 #include "guide/guide_state.hh"
+#include "guide/menu.hh"
 #include "guide/print.hh"
 #include "guide/render.hh"
 #include "guide/screens.hh"
@@ -22,10 +23,19 @@ void TitleScreen(GuideState& g) {
   ClearBody(g.s, 5, kit::Attr(0, 0));
 }
 
-int Sideways(int topic) {
-  if (topic >= 1 && topic <= 8) return topic + 9;
-  if (topic >= 10 && topic <= kTopics) return topic - 9;
-  return topic;
+}  // namespace
+
+int MenuMove(int selection, uint8_t key) {
+  switch (key) {
+    case key::kUp: return selection == 1 ? kTopics : selection - 1;
+    case key::kDown: return selection == kTopics ? 1 : selection + 1;
+    case key::kLeft:
+    case key::kRight:
+      if (selection >= 1 && selection <= 8) return selection + 9;
+      if (selection >= 10 && selection <= kTopics) return selection - 9;
+      return selection;
+    default: return selection;
+  }
 }
 
 void TopicMenu(GuideState& g) {
@@ -36,10 +46,10 @@ void TopicMenu(GuideState& g) {
                                               key::kEnter, key::kEsc});
     DrawMenuTitle(g.s, g.menuSelection, false);
     switch (c) {
-      case key::kUp: g.menuSelection = g.menuSelection == 1 ? kTopics : g.menuSelection - 1; break;
-      case key::kDown: g.menuSelection = g.menuSelection == kTopics ? 1 : g.menuSelection + 1; break;
+      case key::kUp:
+      case key::kDown:
       case key::kLeft:
-      case key::kRight: g.menuSelection = Sideways(g.menuSelection); break;
+      case key::kRight: g.menuSelection = MenuMove(g.menuSelection, c); break;
       case key::kEnter:
       case key::kF1:
         ViewTopic(g, c == key::kEnter ? g.menuSelection : 0);
@@ -67,8 +77,6 @@ void TopicMenu(GuideState& g) {
     DrawMenuTitle(g.s, g.menuSelection, true);
   }
 }
-
-}  // namespace
 
 void GuideRun(kit::Kit& k, const GuideOptions& options) {
   GuideState g(k, options);
