@@ -27,7 +27,7 @@ struct GuideFixture {
   std::unique_ptr<guide::GuideState> g;
 
   void Keys(const std::vector<kit::KeyEvent>& keys, int64_t afterMs = 0) { kit.Keys(keys, afterMs); }
-  void Type(const std::string& text) { kit.Type(text); }
+  void Type(const std::string& text, int64_t afterMs = 0) { kit.Type(text, afterMs); }
   // Row r of the viewer's window (1..20), the 74 columns of the text.
   std::string ViewRow(int r) const { return kit.Text(5, 3 + r, 74); }
   std::string Trimmed(int r) const;
