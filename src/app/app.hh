@@ -16,6 +16,7 @@
 #include "terminal/capture_state.hh"
 #include "terminal/emulation_state.hh"
 #include "terminal/terminal_state.hh"
+#include "xfer/xfer_state.hh"
 
 namespace quorel {
 
@@ -42,6 +43,10 @@ struct App {
   // Writes QUOREL.DAT. The set-up file belongs to the program core, above every screen that
   // saves, so the core hands its save in here at start.
   void (*saveSetup)(App& app) = nullptr;
+  // The XMODEM prompts of Alt-S and Alt-R: file transfer sits above terminal mode, so the
+  // core hands them in here at start.
+  void (*sendFilePrompt)(App& app) = nullptr;
+  void (*receiveFilePrompt)(App& app) = nullptr;
   LineSettings lineSettings;
 
   ScreenState scr;
@@ -57,6 +62,7 @@ struct App {
   TerminalState terminal;
   EmulationState emulation;
   CaptureState capture;
+  XferState xfer;
 };
 
 }  // namespace quorel

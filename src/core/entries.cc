@@ -3,13 +3,14 @@
 #include "comm/disconnect.hh"
 #include "comm/modem.hh"
 #include "terminal/terminal.hh"
+#include "xfer/transfer_options.hh"
 
 namespace quorel {
 
 void RunPhonebookEntry(App&) {}
 void RunSerialPortEntry(App&) {}
 void RunModemSetupEntry(App&) {}
-void RunFileOptionsEntry(App&) {}
+void RunFileOptionsEntry(App& app) { TransferOptionsMenu(app); }
 
 void RunTerminalEntry(App& app) {
   if (!OpenPortForUse(app)) return;  // it has said why
