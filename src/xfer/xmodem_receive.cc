@@ -177,7 +177,9 @@ int ReceiveFile(Receiving& r, const std::string& name, dos::File& file, uint16_t
   r.lineRate = serial::kRates[size_t(std::clamp(rateIndex, 0, int(serial::kRates.size()) - 1))];
   uint8_t answer = 0;
   code = AwaitFirstAnswer(r, &answer);
-  if (code != xm::kOk || answer == p.eotChar) return code;
+  if (code != xm::kOk) return code;
+  // An empty file: its sender waits for the EOT to be acknowledged like any other.
+  if (answer == p.eotChar) return app.kit.serial().SendChar(p.port, p.ackChar);
   if (file.Open(name, dos::File::Mode::kCreate) != dos::kOk) return xm::kCannotCreate;
   std::vector<uint8_t> block(p.blockSize);
   uint8_t lastGood = 0;
