@@ -123,8 +123,9 @@ int ReceiveBlockFrame(Receiving& r, uint8_t* data, uint8_t expected) {
     if (!reject) continue;
     ++r.retryTotal;
     kit::WaitTicks(r.app.host, 5);
+    // The input is emptied before the NAK, never after: a sender that answers at once would
+    // have its new block thrown away.
     code = SendControlChar(r.app, p.port, p.nakChar);
-    if (code == xm::kOk) code = r.app.kit.serial().DiscardInput(p.port);
     if (code != xm::kOk) return code;
     uint8_t ch = 0;
     code = WaitForChar(r.app, std::string{char(p.sohChar), char(p.canChar)}, p, &ch, 3);
