@@ -17,6 +17,7 @@
 #include "terminal/emulation_state.hh"
 #include "terminal/terminal_state.hh"
 #include "util/util_state.hh"
+#include "xfer/xfer_state.hh"
 
 namespace quorel {
 
@@ -45,6 +46,10 @@ struct App {
   void (*saveSetup)(App& app) = nullptr;
   // Shows a help page. Help belongs to the program core too; screens below it call this.
   void (*showHelp)(App& app, int32_t page) = nullptr;
+  // The XMODEM prompts of Alt-S and Alt-R: file transfer sits above terminal mode, so the
+  // core hands them in here at start.
+  void (*sendFilePrompt)(App& app) = nullptr;
+  void (*receiveFilePrompt)(App& app) = nullptr;
   LineSettings lineSettings;
 
   ScreenState scr;
@@ -61,6 +66,7 @@ struct App {
   EmulationState emulation;
   CaptureState capture;
   UtilityState util;
+  XferState xfer;
 };
 
 }  // namespace quorel

@@ -9,6 +9,7 @@
 #include "screen/helpers.hh"
 #include "terminal/terminal.hh"
 #include "util/utility_menu.hh"
+#include "xfer/transfer_options.hh"
 
 namespace quorel {
 
@@ -19,7 +20,7 @@ void RunPhonebookEntry(App& app) {
 }
 void RunSerialPortEntry(App& app) { PortSettingsMenu(app); }
 void RunModemSetupEntry(App& app) { ModemSetupMenu(app); }
-void RunFileOptionsEntry(App&) {}
+void RunFileOptionsEntry(App& app) { TransferOptionsMenu(app); }
 
 void RunTerminalEntry(App& app) {
   if (!app.setup.serialEnabled) {

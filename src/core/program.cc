@@ -13,6 +13,7 @@
 #include "kit/log/log.hh"
 #include "kit/serial/serial_line.hh"
 #include "terminal/capture.hh"
+#include "xfer/transfer_prompts.hh"
 #include "modem/modem_line.hh"
 
 namespace quorel {
@@ -100,6 +101,8 @@ void ShutDown(App& app, const SavedDosScreen& dos) {
 void ConnectServices(App& app) {
   app.saveSetup = SaveSetup;
   app.showHelp = ShowHelp;
+  app.sendFilePrompt = SendFilePrompt;
+  app.receiveFilePrompt = ReceiveFilePrompt;
   kit::SetModemLineOpener(modem::OpenModemLine);
 }
 

@@ -176,8 +176,12 @@ bool DispatchTerminalKey(App& app, const SessionKey& k) {
       break;
     case key::Alt('O'): OpenCaptureLog(app); break;
     case key::Alt('P'): TogglePrinterEcho(app); break;
-    case key::Alt('R'): break;  // receiving with XMODEM comes with the transfer prompts
-    case key::Alt('S'): break;  // sending with XMODEM likewise
+    case key::Alt('R'):
+      if (app.receiveFilePrompt) app.receiveFilePrompt(app);
+      break;
+    case key::Alt('S'):
+      if (app.sendFilePrompt) app.sendFilePrompt(app);
+      break;
     case key::Alt('V'):
       app.screen.SetTextAttr(kit::Attr(14, 0));
       CursorOn(app);
