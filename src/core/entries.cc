@@ -2,11 +2,13 @@
 
 #include "comm/disconnect.hh"
 #include "comm/modem.hh"
+#include "core/help.hh"
+#include "phonebook/phonebook_screen.hh"
 #include "terminal/terminal.hh"
 
 namespace quorel {
 
-void RunPhonebookEntry(App&) {}
+void RunPhonebookEntry(App& app) { PhonebookScreen(app, PhonebookServices{RunTerminal, ShowHelp}); }
 void RunSerialPortEntry(App&) {}
 void RunModemSetupEntry(App&) {}
 void RunFileOptionsEntry(App&) {}
