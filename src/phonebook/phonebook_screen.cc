@@ -60,7 +60,7 @@ struct ListView {
     Highlight();
   }
   // After an add or a change: the first entry whose name is exactly this one, else the last.
-  void Follow(const PString<24>& name) {
+  void Follow(const PString<24> name) {  // a copy: the sort moves the entry it came from
     SortPhonebook(app.phonebook);
     int n = Count();
     for (int i = 1; i <= Count(); ++i)

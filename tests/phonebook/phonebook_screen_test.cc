@@ -9,6 +9,7 @@
 #include "phonebook/phonebook_screen.hh"
 #include "phonebook/phonebook_store.hh"
 #include "screen/helpers.hh"
+#include "screen/text.hh"
 #include "support/headless_app.hh"
 
 namespace {
@@ -56,21 +57,20 @@ class PhonebookScreenTest : public ::testing::Test {
     SetColourScheme(app);
     SetDefaults(app.setup);
     app.setup.serialEnabled = 1;
+    app.setup.screenSaverSeconds = 0;
   }
   void Fill(int n) {
     for (int i = 1; i <= n; ++i) app.phonebook.entries.push_back(Entry("SYSTEM " + text::ZeroPad(int16_t(i), 3)));
   }
-  // Types the keys 300 ms apart (past the keyboard flushes of the Y/N questions), takes a
-  // snapshot when they are done and leaves with Esc.
-  Snapshot Run(const std::vector<KeyEvent>& keys, int64_t extraMs = 0) {
-    int64_t t = 0;
-    for (const KeyEvent& k : keys) h.kit.Keys({k}, t += 300);
-    const int64_t snapAt = t + 200 + extraMs;
-    h.kit.Keys({kEsc}, snapAt + 100);
+  // Types the keys 300 ms apart (past the keyboard flushes of the Y/N questions); once they
+  // are all read and the screen waits again, takes a snapshot and leaves with Esc.
+  Snapshot Run(const std::vector<KeyEvent>& keys) {
+    int64_t t = h.kit.vhost().Millis();
+    for (const KeyEvent& k : keys) h.kit.vhost().KeysAt(t += 300, {k});
     Snapshot s;
     bool taken = false;
     h.kit.vhost().onIdle = [&] {
-      if (taken || h.kit.vhost().Millis() < snapAt) return;
+      if (taken || h.kit.vhost().Millis() < t || app.keyboard.Pending() != 0) return;
       taken = true;
       for (int r = 1; r <= 25; ++r) s.rows.push_back(h.Row(r));
       for (int line = 1; line <= 13; ++line)
@@ -79,6 +79,7 @@ class PhonebookScreenTest : public ::testing::Test {
           s.highlightedRow = line;
           s.highlightedLine = h.Text(3, 10 + line, 77);
         }
+      h.kit.Keys({kEsc});
     };
     PhonebookScreen(app, services);
     h.kit.vhost().onIdle = nullptr;
@@ -160,7 +161,7 @@ TEST_F(PhonebookScreenTest, SearchFindsTheFirstNameThatStartsWithTheText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    Snapshot s = Run(std::vector<KeyEvent>{F(7)} + Text(c.text) + std::vector<KeyEvent>{kEnter}, 2500);
+    Snapshot s = Run(std::vector<KeyEvent>{F(7)} + Text(c.text) + std::vector<KeyEvent>{kEnter});
     if (c.found) EXPECT_EQ(s.highlightedLine.substr(5, std::string(c.found).size()), c.found);
     else EXPECT_EQ(s.highlightedLine.substr(0, 3), "001");
   }
@@ -196,11 +197,18 @@ TEST_F(PhonebookScreenTest, TheEntryForm) {
     SetColourScheme(probe.app);
     SetDefaults(probe.app.setup);
     probe.app.setup.serialEnabled = 1;
+    probe.app.setup.screenSaverSeconds = 0;
     probe.app.phonebook.entries = {Entry("AAA"), Entry("ZZZ")};
     int64_t t = 0;
     for (const KeyEvent& k : std::vector<KeyEvent>{F(4)} + c.keys) probe.kit.Keys({k}, t += 300);
-    probe.kit.Keys({kEsc}, t + 500);
+    bool left = false;
+    probe.kit.vhost().onIdle = [&] {
+      if (left || probe.kit.vhost().Millis() < t || probe.app.keyboard.Pending() != 0) return;
+      left = true;
+      probe.kit.Keys({kEsc});
+    };
     PhonebookScreen(probe.app, {});
+    probe.kit.vhost().onIdle = nullptr;
     ASSERT_EQ(probe.app.phonebook.count(), c.added ? 3 : 2);
     EXPECT_EQ(probe.dir.Exists("QUOREL.PHN"), c.added);
     if (!c.added) continue;
