@@ -150,13 +150,13 @@ bool SavePhonebook(App& app) {
 }
 
 bool NameGreater(const PString<24>& a, const PString<24>& b) {
-  const std::string x = a.Text(), y = b.Text();
-  size_t n = std::min(x.size(), y.size());
-  for (size_t i = 0; i < n; ++i) {
-    uint8_t p = UpperByte(uint8_t(x[i])), q = UpperByte(uint8_t(y[i]));
+  // In place: the sort makes thousands of these, and a copy of a 24-character name allocates.
+  const size_t la = std::min<size_t>(a.length, 24), lb = std::min<size_t>(b.length, 24);
+  for (size_t i = 0; i < std::min(la, lb); ++i) {
+    uint8_t p = UpperByte(uint8_t(a.chars[i])), q = UpperByte(uint8_t(b.chars[i]));
     if (p != q) return p > q;
   }
-  return x.size() > y.size();
+  return la > lb;
 }
 
 void SortPhonebook(Phonebook& book) {
