@@ -105,7 +105,7 @@ void Call(App& app, ListView& v, const PhonebookServices& services, bool voice) 
   if (!Dialable(v)) return;
   int n = v.Current();
   if (app.phonebook.Entry(n)->phoneNumber.length == 0) {
-    AlertBox(app, 14, "  WARNING!  Cannot Dial  --> No Telephone Number Entry ");
+    AlertBox(app, 16, "  WARNING!  Cannot Dial  --> No Telephone Number Entry ");
     return;
   }
   std::string dial = PrepareDialString(app, n);
@@ -115,7 +115,7 @@ void Call(App& app, ListView& v, const PhonebookServices& services, bool voice) 
 
 void Add(App& app, ListView& v) {
   if (v.Count() >= kPhonebookMax) {
-    AlertBox(app, 14, "  WARNING!  Phone Book Full  --> 500 Entries Is The Limit ");
+    AlertBox(app, 16, "  WARNING!  Phone Book Full  --> 500 Entries Is The Limit ");
     return;
   }
   PhonebookEntry e;  // empty name and number, 2400 baud, no parity, 8 data bits, 1 stop bit

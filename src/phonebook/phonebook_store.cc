@@ -104,14 +104,14 @@ void LoadPhonebook(App& app) {
   const std::string name = PhonebookFileName(app.setup);
   kit::dos::RemoveStaleSaves(name);
   if (!FileExists(name)) {
-    StatusMessage(app, "Phone Book File Missing! ", 18, true);
+    StatusMessage(app, "Phone Book File Missing! ", 18, false);
     return;
   }
   kit::dos::File f;
   if (int rc = f.Open(name, kit::dos::File::Mode::kRead); rc != kit::dos::kOk) {
     kit::LogEvent("phonebook: %s cannot be opened (DOS error %d); it is kept as it is", name.c_str(), rc);
     book.keepFile = true;
-    StatusMessage(app, "WARNING: Cannot Open Phonebook Data File.", kMessageTicks, true);
+    StatusMessage(app, "WARNING: Cannot Open Phonebook Data File.", kMessageTicks, false);
     return;
   }
   // One record more than the table holds tells a file that is too long.
@@ -125,10 +125,10 @@ void LoadPhonebook(App& app) {
     kit::LogEvent("phonebook: %s holds more than %d entries; the first are loaded, the file is kept", name.c_str(),
                   kPhonebookMax);
     StatusMessage(app, "WARNING: Phone Book Holds Over 500 Entries.  First 500 Loaded, File Kept.", kMessageTicks,
-                  true);
+                  false);
   } else if (rc != kit::dos::kOk || d.partial) {
     kit::LogEvent("phonebook: %s read incomplete (DOS error %d, %zu bytes)", name.c_str(), rc, bytes.size());
-    StatusMessage(app, "WARNING: Error Reading Phonebook Data.  Data input INCOMPLETE", kMessageTicks, true);
+    StatusMessage(app, "WARNING: Error Reading Phonebook Data.  Data input INCOMPLETE", kMessageTicks, false);
   }
 }
 
@@ -145,7 +145,7 @@ bool SavePhonebook(App& app) {
   StatusMessage(app,
                 stage == 1 ? "ERROR: Cannot Write Phonebook Data. Data Will Be LOST ! "
                            : "ERROR: Cannot Write Phonebook Data.  Data May Be LOST! ",
-                kMessageTicks, true);
+                kMessageTicks, false);
   return false;
 }
 

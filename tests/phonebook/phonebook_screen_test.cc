@@ -247,7 +247,7 @@ TEST_F(PhonebookScreenTest, KeysThatCannotActDoNothing) {
   h.kit.Keys({F(2)}, t);
   h.kit.Keys({kEsc}, t + 8000);
   std::function<void()> look = [&] {
-    if (h.kit.Text(1, 14, 80).find("WARNING!  Cannot Dial  --> No Telephone Number Entry") != std::string::npos)
+    if (h.kit.Text(1, 16, 80).find("WARNING!  Cannot Dial  --> No Telephone Number Entry") != std::string::npos)
       warned = true;
   };
   h.kit.vhost().onIdle = look;
@@ -259,7 +259,7 @@ TEST_F(PhonebookScreenTest, KeysThatCannotActDoNothing) {
   h.kit.Keys({F(4)}, 300);
   h.kit.Keys({Plain('X')}, 8000);
   bool full = false;
-  h.kit.vhost().onIdle = [&] { full = full || h.kit.Text(1, 14, 80).find("Phone Book Full") != std::string::npos; };
+  h.kit.vhost().onIdle = [&] { full = full || h.kit.Text(1, 16, 80).find("Phone Book Full") != std::string::npos; };
   PhonebookScreen(app, services);
   EXPECT_TRUE(full);
   EXPECT_EQ(app.phonebook.count(), kPhonebookMax);
