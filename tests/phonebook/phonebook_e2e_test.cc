@@ -112,6 +112,7 @@ TEST(PhonebookEndToEnd, AnAddressNobodyListensOnGivesNoCarrierAndTheRedialPrompt
   p.SendKeys("\x1bOQ");
   ASSERT_TRUE(p.WaitForText("No Carrier.", 15000)) << p.Text();
   ASSERT_TRUE(p.WaitForText("Press \"Y\" to Dial Again", 5000)) << p.Text();
+  ASSERT_TRUE(p.WaitForText("Press Any Other Key to Quit.", 5000)) << p.Text();
   EXPECT_NE(p.Text().find("Press \"A\" For AUTO-REDIAL"), std::string::npos) << p.Text();
   p.SendKeys("q");
   ASSERT_TRUE(p.WaitUntil([&] { return p.Text().find("No Carrier.") == std::string::npos; }, 5000)) << p.Text();
