@@ -27,6 +27,13 @@ using comm_test::ScriptedModem;
 // The dial window's rows 1..8 are screen rows 13..20.
 constexpr int kResultRow = 17, kRetryRow = 16, kPromptRow = 20, kHangUpRow = 13;
 
+// The row showed the text starting at screen column col.
+bool SawAt(const RowWatch& row, const std::string& text, int col) {
+  for (const std::string& seen : row.seen())
+    if (seen.compare(size_t(col - 1), text.size(), text) == 0) return true;
+  return false;
+}
+
 int Count(const std::string& s, const std::string& what) {
   int n = 0;
   for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
@@ -102,7 +109,9 @@ TEST_F(DialTest, ResultCodesShowTheirTextAndSetTheSpeed) {
     RowWatch result(h.kit, kResultRow);
     bool connected = PlaceDataCall(app, 1, "555-0123");
     EXPECT_EQ(connected, c.speed != 0);
-    EXPECT_TRUE(result.Saw(c.shown));
+    // A failure at window column 13; the connect text centred in the window's 41 columns.
+    std::string shown = c.shown;
+    EXPECT_TRUE(SawAt(result, shown, c.speed ? 20 + (41 - int(shown.size())) / 2 : 32)) << shown;
     EXPECT_EQ(Count(modem.heard, "ATDT555-0123\r"), 1);
     if (c.speed) {
       EXPECT_EQ(app.lineSettings.baudRate, c.speed);
@@ -153,12 +162,16 @@ TEST_F(DialTest, SilenceWaitsLongerForPulseAndLessForVoice) {
 
 TEST_F(DialTest, OneMoreDialThenAskingAgain) {
   modem.answers["ATDT555-0123"] = "7\r";
-  RowWatch retry(h.kit, kRetryRow);
+  RowWatch retry(h.kit, kRetryRow), row18(h.kit, 18), row19(h.kit, 19), row13(h.kit, 13), row14(h.kit, 14);
   RowWatch hangUp(h.kit, kHangUpRow);
   KeysWhenShown(kPromptRow, "Press Any Other Key to Quit.", {"y", "q"});
   EXPECT_FALSE(PlaceDataCall(app, 1, "555-0123"));
   EXPECT_EQ(Count(modem.heard, "ATDT555-0123\r"), 2);
-  EXPECT_TRUE(retry.Saw("Retry   1 of   1"));
+  EXPECT_TRUE(SawAt(retry, "Retry   1 of   1", 32));
+  EXPECT_TRUE(SawAt(row18, "Press \"Y\" to Dial Again", 27));
+  EXPECT_TRUE(SawAt(row19, "Press \"A\" For AUTO-REDIAL ", 27));
+  EXPECT_TRUE(SawAt(row13, " DIALING : TEST SYSTEM", 20));
+  EXPECT_TRUE(SawAt(row14, " Phone # : 555-0123", 20));
   EXPECT_TRUE(hangUp.Saw("< Modem Disconnected >")) << "hung up between the calls";
   EXPECT_EQ(app.modem.redialTotal, 1);
 }
