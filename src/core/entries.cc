@@ -4,8 +4,10 @@
 #include "comm/modem.hh"
 #include "comm/modem_menu.hh"
 #include "comm/port_menu.hh"
+#include "core/help.hh"
 #include "options/global_options.hh"
 #include "options/password.hh"
+#include "phonebook/phonebook_screen.hh"
 #include "screen/helpers.hh"
 #include "terminal/terminal.hh"
 #include "util/utility_menu.hh"
@@ -13,11 +15,7 @@
 
 namespace quorel {
 
-// Serial communication switched off with the master password: neither the phonebook nor
-// terminal mode starts, and the port is not opened for them.
-void RunPhonebookEntry(App& app) {
-  if (!app.setup.serialEnabled) AccessDenied(app);
-}
+void RunPhonebookEntry(App& app) { PhonebookScreen(app, PhonebookServices{RunTerminal, ShowHelp}); }
 void RunSerialPortEntry(App& app) { PortSettingsMenu(app); }
 void RunModemSetupEntry(App& app) { ModemSetupMenu(app); }
 void RunFileOptionsEntry(App& app) { TransferOptionsMenu(app); }

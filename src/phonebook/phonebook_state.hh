@@ -20,10 +20,14 @@ struct PhonebookEntry {
   int16_t parityIndex = 0;
   int16_t wordLengthIndex = 3;
   int16_t stopBitsIndex = 0;
+  bool operator==(const PhonebookEntry&) const = default;
 };
 
 struct Phonebook {
   std::vector<PhonebookEntry> entries;   // entry n is entries[n - 1]
+  // The file on disk holds entries that are not in memory (it could not be opened, or it
+  // holds more than 500): a save would lose them, so this run never writes over it.
+  bool keepFile = false;
   int16_t count() const { return int16_t(entries.size()); }
   // Entry n (1-based), or null outside 1..count.
   const PhonebookEntry* Entry(int n) const {

@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -62,6 +63,8 @@ class ScriptedModem {
   bool silent = false;
   bool chatty = false;
   std::string heard;  // every byte the program sent
+  // An answer written "1~0" comes in parts, each pauseMs after the one before.
+  int64_t pauseMs = 0;
   static constexpr int64_t kThinkMs = 250;
 
  private:
@@ -81,7 +84,12 @@ class ScriptedModem {
         std::string key = at == std::string::npos ? line_ : line_.substr(at);
         auto it = answers.find(key);
         std::string answer = it != answers.end() ? it->second : otherwise;
-        if (!answer.empty()) due_.push_back({host_.Millis() + kThinkMs, answer});
+        int64_t due = host_.Millis() + kThinkMs;
+        for (size_t from = 0; !answer.empty() && from <= answer.size(); due += pauseMs) {
+          size_t to = std::min(answer.find('~', from), answer.size());
+          due_.push_back({due, answer.substr(from, to - from)});
+          from = to + 1;
+        }
         line_.clear();
       }
     }

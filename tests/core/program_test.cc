@@ -54,6 +54,7 @@ TEST(Program, KeyDuringTitleEndsItAndIsDiscarded) {
   SetDefaults(defaults);
   auto rec = EncodeSetup(defaults);
   h.dir.Write("QUOREL.DAT", std::string(rec.begin(), rec.end()));  // no set-up message to eat the key
+  h.dir.Write("QUOREL.PHN", "");                                    // nor a phonebook message
   h.kit.Type("H", 2500);                                            // would open help in the menu
   h.kit.Keys({Plain('Q')}, 5000);
   h.kit.Keys({Plain('Y')}, 5500);
@@ -156,6 +157,7 @@ TEST(Program, EndRequestUnwindsIntoTheShutDownWhichIsBounded) {
     s.autoDisconnect = 1;
     auto rec = EncodeSetup(s);
     h.dir.Write("QUOREL.DAT", std::string(rec.begin(), rec.end()));
+    h.dir.Write("QUOREL.PHN", "");  // no phonebook message to eat the keys
     h.kit.Keys({Plain(' ')}, 3000);
     h.kit.Keys({Plain('T')}, 3500);
     if (c.quit) h.kit.Keys({kit::AltLetter('X'), Plain('Q'), Plain('Y')}, 4000);

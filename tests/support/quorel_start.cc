@@ -13,6 +13,7 @@ void WriteSetupFile(const ScratchDir& dir, const std::function<void(quorel::Comm
 bool StartAtMainMenu(PtyScreen& p, const ScratchDir& dir, const std::vector<std::string>& env,
                      std::vector<std::string> argv) {
   if (!dir.Exists("QUOREL.DAT")) WriteSetupFile(dir);
+  if (!dir.Exists("QUOREL.PHN")) dir.Write("QUOREL.PHN", "");  // an empty phonebook: no missing-file message
   if (argv.empty()) argv = {BuildDir() + "/quorel"};
   std::vector<std::string> all = {"QUOREL_HOME=" + ShareDir(), "QUOREL_LOCK_DIR=" + dir.path()};
   all.insert(all.end(), env.begin(), env.end());

@@ -21,7 +21,8 @@ namespace testing_support {
 void WriteSetupFile(const ScratchDir& dir, const std::function<void(quorel::CommSetup&)>& change = nullptr);
 
 // Starts argv (quorel itself when empty) in dir with QUOREL_HOME and QUOREL_LOCK_DIR set
-// (env may add or override), writing a default QUOREL.DAT first when dir has none, skips
+// (env may add or override), writing a default QUOREL.DAT and an empty QUOREL.PHN first when
+// dir has none, skips
 // the title with a key and waits until the main menu is drawn.
 bool StartAtMainMenu(PtyScreen& p, const ScratchDir& dir, const std::vector<std::string>& env,
                      std::vector<std::string> argv = {});

@@ -1,0 +1,122 @@
+// The real quorel on a pty with the built-in modem on COM1 and a phonebook entry that is a
+// network address: F2 dials it, terminal mode shows the service's greeting, Alt-D hangs up.
+// An address nobody listens on gives "No Carrier." and the redial prompt.
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "phonebook/phonebook_store.hh"
+#include "support/env_var.hh"
+#include "support/paths.hh"
+#include "support/pty_screen.hh"
+#include "support/quorel_start.hh"
+
+using namespace testing_support;
+
+namespace {
+
+// Greets each caller once and then listens until the caller hangs up.
+class GreetingService {
+ public:
+  GreetingService() : listener_(LoopbackListener(&port_)) {
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~GreetingService() {
+    stop_ = true;
+    thread_.join();
+    close(listener_);
+  }
+  int port() const { return port_; }
+  bool CallEnded() const { return ended_; }
+
+ private:
+  void Serve() {
+    int call = -1;
+    while (!stop_ && call < 0) {
+      pollfd p{listener_, POLLIN, 0};
+      if (poll(&p, 1, 50) == 1) call = accept(listener_, nullptr, nullptr);
+    }
+    if (call < 0) return;
+    const char greeting[] = "Welcome to the Harbour BBS\r\n";
+    if (write(call, greeting, sizeof greeting - 1) < 0) stop_ = true;
+    while (!stop_) {
+      pollfd p{call, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buf[256];
+      if (read(call, buf, sizeof buf) <= 0) break;
+    }
+    ended_ = true;
+    close(call);
+  }
+  int port_ = 0;
+  int listener_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false}, ended_{false};
+};
+
+void WritePhonebook(const ScratchDir& dir, const std::string& number) {
+  quorel::PhonebookEntry e;
+  e.name.Assign("HARBOUR BBS             ");
+  e.phoneNumber.Assign(number);
+  auto bytes = quorel::EncodePhonebook({e});
+  dir.Write("QUOREL.PHN", std::string(bytes.begin(), bytes.end()));
+}
+
+void StartWithBook(PtyScreen& p, const ScratchDir& dir, const std::string& number) {
+  WriteSetupFile(dir, [](quorel::CommSetup& s) {
+    s.serialEnabled = 1;
+    s.terminalEcho = 0;
+    s.localAreaCode = 305;
+    s.addLongDistanceOne = 1;
+  });
+  WritePhonebook(dir, number);
+  ASSERT_TRUE(StartAtMainMenu(p, dir, {"QUOREL_COM1=modem"})) << p.Text();
+  p.SendKeys("p");
+  ASSERT_TRUE(p.WaitForRowText(11, "HARBOUR BBS", 5000)) << p.Text();
+}
+
+TEST(PhonebookEndToEnd, DialANetworkAddressAndLandInTerminalMode) {
+  ScratchDir dir;
+  GreetingService service;
+  PtyScreen p;
+  const std::string number = "127.0.0.1:" + std::to_string(service.port());
+  StartWithBook(p, dir, number);
+  p.SendKeys("\x1bOQ");  // F2
+  ASSERT_TRUE(p.WaitForText(" DIALING : HARBOUR BBS", 5000)) << p.Text();
+  EXPECT_NE(p.Text().find(" Phone # : " + number), std::string::npos) << "dialled as typed";
+  ASSERT_TRUE(p.WaitForText("Modem Connected at 2400 Baud.", 15000)) << p.Text();
+  ASSERT_TRUE(p.WaitForText("Welcome to the Harbour BBS", 10000)) << p.Text();
+  ASSERT_TRUE(p.WaitForRowText(25, "BAUD=2400", 5000)) << p.Text();
+  p.SendKeys("\x1b" "d");  // Alt-D
+  ASSERT_TRUE(p.WaitForText("< Modem Disconnected >", 15000)) << p.Text();
+  ASSERT_TRUE(p.WaitUntil([&] { return service.CallEnded(); }, 5000));
+  // Alt-X back to the phonebook, which is still there.
+  p.SendKeys("\x1b" "x");
+  if (!p.WaitForRowText(11, "HARBOUR BBS", 3000)) p.SendKeys("\x1b" "x");
+  ASSERT_TRUE(p.WaitForRowText(11, "HARBOUR BBS", 3000)) << p.Text();
+}
+
+TEST(PhonebookEndToEnd, AnAddressNobodyListensOnGivesNoCarrierAndTheRedialPrompt) {
+  ScratchDir dir;
+  int port = 0;
+  int listener = LoopbackListener(&port);
+  close(listener);  // the port is free again: nobody listens there
+  PtyScreen p;
+  StartWithBook(p, dir, "127.0.0.1:" + std::to_string(port));
+  p.SendKeys("\x1bOQ");
+  ASSERT_TRUE(p.WaitForText("No Carrier.", 15000)) << p.Text();
+  ASSERT_TRUE(p.WaitForText("Press \"Y\" to Dial Again", 5000)) << p.Text();
+  ASSERT_TRUE(p.WaitForText("Press Any Other Key to Quit.", 5000)) << p.Text();
+  EXPECT_NE(p.Text().find("Press \"A\" For AUTO-REDIAL"), std::string::npos) << p.Text();
+  p.SendKeys("q");
+  ASSERT_TRUE(p.WaitUntil([&] { return p.Text().find("No Carrier.") == std::string::npos; }, 5000)) << p.Text();
+  ASSERT_TRUE(p.WaitForRowText(11, "HARBOUR BBS", 3000)) << p.Text();
+}
+
+}  // namespace
