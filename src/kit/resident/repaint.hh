@@ -1,0 +1,30 @@
+// The bytes that put a terminal back into the state a libvterm screen holds: the
+// right buffer (main or alternate), every cell's characters (wide and combining ones
+// too), colours (16, 256 and RGB) and attributes, then the cursor's position, shape,
+// blinking and visibility. Written for a terminal that may show anything at all
+// (a pop-up has just drawn over it) and whose pen is unknown.
+#pragma once
+
+#include <vterm.h>
+
+#include <string>
+
+namespace kit::resident {
+
+struct CursorLook {
+  bool visible = true;
+  bool blink = true;
+  int shape = 0;             // VTERM_PROP_CURSORSHAPE_*; 0: never set, the terminal's default
+  bool shapeSet = false;     // a shape or blink was asked for, so it is written back
+};
+
+struct ScreenLook {
+  bool altScreen = false;
+  VTermPos mainCursor{0, 0};  // where the cursor was on the main screen when the alternate one came
+  VTermPos cursor{0, 0};
+  CursorLook cursorLook;
+};
+
+std::string Repaint(VTermScreen* screen, int rows, int cols, const ScreenLook& look);
+
+}  // namespace kit::resident

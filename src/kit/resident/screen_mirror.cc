@@ -1,0 +1,129 @@
+#include "kit/resident/screen_mirror.hh"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace kit::resident {
+
+ScreenMirror::ScreenMirror(int rows, int cols) : rows_(rows), cols_(cols) {
+  vt_ = vterm_new(rows, cols);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+  // After the reset, so that only what the program asks for counts as set.
+  callbacks_.settermprop = &ScreenMirror::OnTermProp;
+  vterm_screen_set_callbacks(screen_, &callbacks_, this);
+  wake_.reset(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+  thread_ = std::thread([this] { Run(); });
+}
+
+ScreenMirror::~ScreenMirror() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stop_ = true;
+  }
+  work_.notify_one();
+  thread_.join();
+  vterm_free(vt_);
+}
+
+void ScreenMirror::Feed(const char* bytes, size_t n) {
+  if (n == 0) return;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (ops_.empty() || ops_.back().rows > 0) ops_.push_back(Op{});
+    ops_.back().bytes.append(bytes, n);
+    backlog_ += n;
+  }
+  work_.notify_one();
+}
+
+void ScreenMirror::Resize(int rows, int cols) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    ops_.push_back(Op{{}, rows, cols});
+  }
+  work_.notify_one();
+}
+
+size_t ScreenMirror::Backlog() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return backlog_;
+}
+
+void ScreenMirror::DrainWake() {
+  uint64_t count;
+  ssize_t ignored = read(wake_.get(), &count, sizeof count);
+  (void)ignored;
+}
+
+std::string ScreenMirror::Repaint() {
+  std::string out;
+  Inspect([&](VTermScreen* screen, int rows, int cols, ScreenLook look) {
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &look.cursor);
+    out = kit::resident::Repaint(screen, rows, cols, look);
+  });
+  return out;
+}
+
+void ScreenMirror::Run() {
+  std::unique_lock<std::mutex> lock(mu_);
+  for (;;) {
+    work_.wait(lock, [this] { return stop_ || !ops_.empty(); });
+    if (stop_) return;
+    std::vector<Op> ops = std::move(ops_);
+    ops_.clear();
+    busy_ = true;
+    lock.unlock();
+    size_t done = 0;
+    for (Op& op : ops) {
+      Apply(op);
+      done += op.bytes.size();
+    }
+    lock.lock();
+    busy_ = false;
+    bool wasFull = backlog_ > kMaxBacklog;
+    backlog_ -= done;
+    if (wasFull) {
+      uint64_t one = 1;
+      ssize_t ignored = write(wake_.get(), &one, sizeof one);
+      (void)ignored;
+    }
+    idle_.notify_all();
+  }
+}
+
+void ScreenMirror::Apply(Op& op) {
+  if (op.rows > 0) {
+    rows_ = op.rows;
+    cols_ = op.cols;
+    vterm_set_size(vt_, op.rows, op.cols);
+    return;
+  }
+  vterm_input_write(vt_, op.bytes.data(), op.bytes.size());
+}
+
+int ScreenMirror::OnTermProp(VTermProp prop, VTermValue* value, void* user) {
+  auto* self = static_cast<ScreenMirror*>(user);
+  ScreenLook& look = self->look_;
+  switch (prop) {
+    case VTERM_PROP_CURSORVISIBLE: look.cursorLook.visible = value->boolean; break;
+    case VTERM_PROP_CURSORBLINK:
+      look.cursorLook.blink = value->boolean;
+      look.cursorLook.shapeSet = true;
+      break;
+    case VTERM_PROP_CURSORSHAPE:
+      look.cursorLook.shape = value->number;
+      look.cursorLook.shapeSet = true;
+      break;
+    case VTERM_PROP_ALTSCREEN:
+      if (value->boolean && !look.altScreen) vterm_state_get_cursorpos(vterm_obtain_state(self->vt_), &look.mainCursor);
+      look.altScreen = value->boolean;
+      break;
+    default: break;
+  }
+  return 1;
+}
+
+}  // namespace kit::resident
