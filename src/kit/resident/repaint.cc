@@ -53,14 +53,23 @@ std::string Sgr(const VTermScreenCell& c) {
   return sgr + "m";
 }
 
+bool PlainAttrs(const VTermScreenCellAttrs& a) {
+  return !a.bold && !a.underline && !a.italic && !a.blink && !a.reverse && !a.strike && !a.font;
+}
+
+// Field by field: the bit-field struct has unused bits that are not always zero.
+bool SameAttrs(const VTermScreenCellAttrs& a, const VTermScreenCellAttrs& b) {
+  return a.bold == b.bold && a.underline == b.underline && a.italic == b.italic && a.blink == b.blink &&
+         a.reverse == b.reverse && a.strike == b.strike && a.font == b.font;
+}
+
 bool SamePen(const VTermScreenCell& a, const VTermScreenCell& b) {
-  return std::memcmp(&a.attrs, &b.attrs, sizeof a.attrs) == 0 && vterm_color_is_equal(&a.fg, &b.fg) &&
+  return SameAttrs(a.attrs, b.attrs) && vterm_color_is_equal(&a.fg, &b.fg) &&
          vterm_color_is_equal(&a.bg, &b.bg) && a.fg.type == b.fg.type && a.bg.type == b.bg.type;
 }
 
 bool Blank(const VTermScreenCell& c) {
-  VTermScreenCellAttrs none{};
-  return (c.chars[0] == 0 || c.chars[0] == ' ') && c.chars[1] == 0 && std::memcmp(&c.attrs, &none, sizeof none) == 0 &&
+  return (c.chars[0] == 0 || c.chars[0] == ' ') && c.chars[1] == 0 && PlainAttrs(c.attrs) &&
          VTERM_COLOR_IS_DEFAULT_FG(&c.fg) && VTERM_COLOR_IS_DEFAULT_BG(&c.bg);
 }
 
@@ -107,14 +116,30 @@ void AppendCursor(std::string& out, const ScreenLook& look) {
 
 }  // namespace
 
+VTermScreenCell PenOf(const VTermState* state) {
+  VTermScreenCell pen{};
+  VTermValue v;
+  if (vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &v)) pen.attrs.bold = v.boolean;
+  if (vterm_state_get_penattr(state, VTERM_ATTR_UNDERLINE, &v)) pen.attrs.underline = unsigned(v.number) & 3;
+  if (vterm_state_get_penattr(state, VTERM_ATTR_ITALIC, &v)) pen.attrs.italic = v.boolean;
+  if (vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &v)) pen.attrs.blink = v.boolean;
+  if (vterm_state_get_penattr(state, VTERM_ATTR_REVERSE, &v)) pen.attrs.reverse = v.boolean;
+  if (vterm_state_get_penattr(state, VTERM_ATTR_STRIKE, &v)) pen.attrs.strike = v.boolean;
+  if (vterm_state_get_penattr(state, VTERM_ATTR_FONT, &v)) pen.attrs.font = unsigned(v.number) & 15;
+  if (vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &v)) pen.fg = v.color;
+  if (vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &v)) pen.bg = v.color;
+  return pen;
+}
+
 std::string Repaint(VTermScreen* screen, int rows, int cols, const ScreenLook& look) {
-  std::string out = "\x1b[?25l\x1b[0m";
-  // Entering the alternate screen saves the cursor that leaving it brings back: the child's.
-  if (look.altScreen) out += MoveTo(look.mainCursor) + "\x1b[?1049h";
-  else out += "\x1b[?1049l";
-  out += "\x1b[H\x1b[2J";
+  std::string out;
+  // Entering the alternate screen saves the cursor that leaving it brings back: the one the
+  // program had on the main screen, visible, with the plain pen.
+  if (look.altScreen) out += "\x1b[0m" + MoveTo(look.mainCursor) + "\x1b[?25h\x1b[?1049h";
+  else out += "\x1b[?1049l";  // may bring back a saved pen: reset after it
+  out += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
   for (int row = 0; row < rows; ++row) PaintRow(out, screen, row, cols);
-  out += "\x1b[0m";
+  out += Sgr(look.pen);
   AppendCursor(out, look);
   return out;
 }

@@ -1,7 +1,7 @@
 // The bytes that put a terminal back into the state a libvterm screen holds: the
 // right buffer (main or alternate), every cell's characters (wide and combining ones
-// too), colours (16, 256 and RGB) and attributes, then the cursor's position, shape,
-// blinking and visibility. Written for a terminal that may show anything at all
+// too), colours (16, 256 and RGB) and attributes, then the program's pen and the cursor's
+// position, shape, blinking and visibility. Written for a terminal that may show anything at all
 // (a pop-up has just drawn over it) and whose pen is unknown.
 #pragma once
 
@@ -23,7 +23,11 @@ struct ScreenLook {
   VTermPos mainCursor{0, 0};  // where the cursor was on the main screen when the alternate one came
   VTermPos cursor{0, 0};
   CursorLook cursorLook;
+  VTermScreenCell pen{};      // the colours and attributes the program writes with next
 };
+
+// The state's current pen, as a cell would carry it.
+VTermScreenCell PenOf(const VTermState* state);
 
 std::string Repaint(VTermScreen* screen, int rows, int cols, const ScreenLook& look);
 

@@ -60,11 +60,15 @@ void ScreenMirror::DrainWake() {
 
 std::string ScreenMirror::Repaint() {
   std::string out;
-  Inspect([&](VTermScreen* screen, int rows, int cols, ScreenLook look) {
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &look.cursor);
+  Inspect([&](VTermScreen* screen, int rows, int cols, const ScreenLook& look) {
     out = kit::resident::Repaint(screen, rows, cols, look);
   });
   return out;
+}
+
+void ScreenMirror::TakeCursorAndPen() {
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &look_.cursor);
+  look_.pen = PenOf(vterm_obtain_state(vt_));
 }
 
 void ScreenMirror::Run() {

@@ -42,7 +42,8 @@ class ScreenMirror {
   void Inspect(F f) {
     std::unique_lock<std::mutex> lock(mu_);
     idle_.wait(lock, [this] { return ops_.empty() && !busy_; });
-    f(screen_, rows_, cols_, look_);
+    TakeCursorAndPen();
+    f(screen_, rows_, cols_, static_cast<const ScreenLook&>(look_));
   }
 
   static constexpr size_t kMaxBacklog = size_t(32) << 20;
@@ -55,6 +56,7 @@ class ScreenMirror {
   static int OnTermProp(VTermProp prop, VTermValue* value, void* user);
   void Run();
   void Apply(Op& op);
+  void TakeCursorAndPen();
 
   VTermScreenCallbacks callbacks_{};  // must outlive the terminal
   VTerm* vt_;
