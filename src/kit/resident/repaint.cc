@@ -145,3 +145,13 @@ std::string Repaint(VTermScreen* screen, int rows, int cols, const ScreenLook& l
 }
 
 }  // namespace kit::resident
+
+namespace kit::resident {
+
+std::string RestorePenAndCursor(const ScreenLook& look) {
+  std::string out = Sgr(look.pen);
+  AppendCursor(out, look);
+  return out;
+}
+
+}  // namespace kit::resident

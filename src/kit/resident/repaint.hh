@@ -31,4 +31,7 @@ VTermScreenCell PenOf(const VTermState* state);
 
 std::string Repaint(VTermScreen* screen, int rows, int cols, const ScreenLook& look);
 
+// Only the pen and the cursor: for a terminal whose cells are right already.
+std::string RestorePenAndCursor(const ScreenLook& look);
+
 }  // namespace kit::resident

@@ -66,6 +66,12 @@ std::string ScreenMirror::Repaint() {
   return out;
 }
 
+ScreenLook ScreenMirror::Look() {
+  ScreenLook out;
+  Inspect([&](VTermScreen*, int, int, const ScreenLook& look) { out = look; });
+  return out;
+}
+
 void ScreenMirror::TakeCursorAndPen() {
   vterm_state_get_cursorpos(vterm_obtain_state(vt_), &look_.cursor);
   look_.pen = PenOf(vterm_obtain_state(vt_));

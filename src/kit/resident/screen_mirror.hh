@@ -37,6 +37,8 @@ class ScreenMirror {
   void DrainWake();
   // The bytes that paint the terminal as the program left it, once all output is parsed.
   std::string Repaint();
+  // The pen, cursor and screen in use, once all output is parsed.
+  ScreenLook Look();
   // Waits for the parser and runs f on the screen (for tests and the pop-up's backdrop).
   template <typename F>
   void Inspect(F f) {

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -26,6 +27,8 @@ namespace kit::resident {
 namespace {
 
 constexpr int kChildEndWaitMs = 3000;
+// More output than this during a pop-up is not kept for the terminal: it gets a repaint.
+constexpr size_t kMaxReplay = size_t(1) << 20;
 constexpr const char* kLeaveBytes = "\x1b[0m\x1b[?25h";
 
 int gChildPipe[2] = {-1, -1};
@@ -68,6 +71,32 @@ bool UsesUtf8() {
   return false;
 }
 
+// Cuts a cursor position report (ESC [ row ; col R) out of bytes; false when there is none.
+bool TakeCursorReport(std::string& bytes, int* row, int* col) {
+  for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+    size_t i = at + 2;
+    int values[2] = {0, 0};
+    int n = 0;
+    while (i < bytes.size() && n < 2) {
+      char ch = bytes[i];
+      if (ch >= '0' && ch <= '9') {
+        values[n] = std::min(values[n] * 10 + (ch - '0'), 9999);
+      } else if (ch == ';' && n == 0) {
+        ++n;
+      } else if (ch == 'R' && n == 1) {
+        *row = values[0];
+        *col = values[1];
+        bytes.erase(at, i + 1 - at);
+        return true;
+      } else {
+        break;
+      }
+      ++i;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 struct Wrapper::Session {
@@ -84,6 +113,7 @@ struct Wrapper::Session {
   void ServeControl();
   std::string Answer(std::string_view request, const Peer& peer);
   void EndChild();
+  void LearnCursor();
 
   Wrapper& wrapper;
   PopUp* popUp;  // null once freed
@@ -99,6 +129,8 @@ struct Wrapper::Session {
   bool terminalGone = false;
   bool endRequested = false;
   bool closeServer = false;
+  std::string replay;  // the output that came while the pop-up was up
+  bool replayFull = false;
 };
 
 std::unique_ptr<Wrapper> Wrapper::Install(std::string* error) {
@@ -144,6 +176,7 @@ int Wrapper::Session::Run(const std::vector<std::string>& argv, std::string* err
   cfmakeraw(&raw);
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &raw);
   term::ArmEmergencyRestore(STDOUT_FILENO, original, kLeaveBytes);
+  LearnCursor();
   Loop();
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &original);
   term::DisarmEmergencyRestore();
@@ -221,6 +254,8 @@ void Wrapper::Session::ReadOutput(bool toTerminal) {
     return;
   }
   if (toTerminal && !poppedUp) WriteTerminal(buf, size_t(n));
+  if (poppedUp && replay.size() + size_t(n) <= kMaxReplay) replay.append(buf, size_t(n));
+  else if (poppedUp) replayFull = true;
   mirror->Feed(buf, size_t(n));
 }
 
@@ -260,8 +295,18 @@ void Wrapper::Session::CheckResize() {
   child.SetSize(size);  // the kernel sends SIGWINCH to the shell's foreground jobs
 }
 
+// The pop-up draws on the terminal's alternate screen, and leaving that brings the main
+// screen back as it was, with what was there before the wrapper started. So when the
+// program stayed on the main screen and the size did not change, the terminal only
+// needs the pen and cursor of the moment the pop-up came and then the output that came
+// meanwhile, which it takes exactly as the program meant it. Otherwise the screen in
+// use is painted from the mirror.
 void Wrapper::Session::ShowPopUp() {
   std::string error;
+  ScreenLook before = mirror->Look();
+  winsize sizeBefore = size;
+  replay.clear();
+  replayFull = false;
   poppedUp = true;
   std::vector<PopUpWatch> watches;
   watches.push_back(PopUpWatch{child.Master(), [this] { return short(masterGone ? 0 : POLLIN); },
@@ -273,7 +318,13 @@ void Wrapper::Session::ShowPopUp() {
   poppedUp = false;
   term::ArmEmergencyRestore(STDOUT_FILENO, original, kLeaveBytes);
   CheckResize();
-  std::string paint = mirror->Repaint();
+  bool sameSize = size.ws_row == sizeBefore.ws_row && size.ws_col == sizeBefore.ws_col;
+  std::string paint;
+  if (!before.altScreen && !mirror->Look().altScreen && sameSize && !replayFull)
+    paint = RestorePenAndCursor(before) + replay;
+  else
+    paint = mirror->Repaint();
+  replay.clear();
   WriteTerminal(paint.data(), paint.size());
 }
 
@@ -307,6 +358,33 @@ std::string Wrapper::Session::Answer(std::string_view request, const Peer& peer)
     return std::string(kFreed);
   }
   return std::string(kNotFound);
+}
+
+// The shell starts wherever the cursor is, below what was on the screen before: the
+// mirror has to start there too. Keys typed meanwhile go on to the shell.
+void Wrapper::Session::LearnCursor() {
+  static constexpr int kReplyWaitMs = 500;
+  WriteTerminal("\x1b[6n", 4);
+  std::string typed;
+  int row = 0, col = 0;
+  int64_t deadline = NowMs() + kReplyWaitMs;
+  while (!TakeCursorReport(typed, &row, &col)) {
+    int64_t left = deadline - NowMs();
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (left <= 0 || poll(&p, 1, int(left)) <= 0) break;
+    char buf[256];
+    ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n <= 0) break;
+    typed.append(buf, size_t(n));
+  }
+  if (row > 0 && col > 0) {
+    std::string move = "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+    mirror->Feed(move.data(), move.size());
+  }
+  bool hot = false;
+  size_t used = 0;
+  while (used < typed.size())
+    used += filter.Feed(reinterpret_cast<const uint8_t*>(typed.data()) + used, typed.size() - used, NowMs(), toChild, &hot);
 }
 
 void Wrapper::Session::EndChild() {
