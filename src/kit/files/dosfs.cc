@@ -299,6 +299,12 @@ std::string FindDataFile(std::string_view name) {
   return std::string();
 }
 
+std::string CurrentDirectory() {
+  std::vector<char> buf(4096);
+  if (getcwd(buf.data(), buf.size()) == nullptr) return std::string();
+  return std::string(buf.data());
+}
+
 File::~File() { Close(); }
 
 File::File(File&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)) { o.fd_ = -1; }

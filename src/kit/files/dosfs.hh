@@ -79,6 +79,8 @@ void RemoveStaleSaves(std::string_view name);
 // A read-only data file: the current directory, then $QUOREL_HOME, then the installed share
 // folder ($QUOREL_SHARE_DIR when set, empty for none; else the one built in).
 std::string FindDataFile(std::string_view name);
+// The current directory as an absolute path; empty when it cannot be told.
+std::string CurrentDirectory();
 
 // Tests make single steps of the services fail, to show failures that root never meets.
 enum class Step { kOpen, kCreateTemp, kWrite, kSync, kClose, kReplace };

@@ -1,0 +1,70 @@
+// kestrinal: the user's guide. Checks the guide file before the terminal is taken over,
+// so its messages land on the user's own screen, then runs the guide once.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "guide/guide.hh"
+#include "kit/host/program_end.hh"
+#include "kit/kit.hh"
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: kestrinal [/R]\n"
+    "The electronic user's guide to quorel: a menu of 17 topics, a scrolling viewer, and\n"
+    "printing of a topic or the whole manual, on an 80x25 terminal.\n"
+    "\n"
+    "  /R         stay resident and pop up on Alt-= (not available yet)\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n"
+    "\n"
+    "Environment:\n"
+    "  QUOREL_HOME   where KESTRINL.HLP is looked up after the working directory\n"
+    "  QUOREL_LPT1   where printing goes: a file or device path, or |command (default |lp)\n";
+
+bool AnsweredOption(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kHelp, stdout);
+      return true;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("kestrinal %s\n", QUOREL_VERSION);
+      return true;
+    }
+  }
+  return false;
+}
+
+void WriteLines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (AnsweredOption(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
+  guide::GuideCheck check = guide::CheckGuideFile();
+  if (!check.usable) {
+    WriteLines(check.lines);
+    return 0;
+  }
+  if (argc > 1 && (std::strcmp(argv[1], "/R") == 0 || std::strcmp(argv[1], "/r") == 0)) {
+    WriteLines({"", "Kestrinal cannot stay resident yet.", "Run kestrinal without /R to read the guide."});
+    return 0;
+  }
+  std::string error;
+  std::unique_ptr<kit::Kit> k = kit::MakeLinuxKit(&error);
+  if (!k) {
+    std::fprintf(stderr, "kestrinal: %s\n", error.c_str());
+    return 1;
+  }
+  try {
+    guide::PopUpGuide(*k, guide::GuideOptions{check.path, false, false});
+  } catch (const kit::ProgramEnd&) {
+    // A termination signal or a lost terminal: the kit gives the terminal back as it goes.
+  }
+  return 0;
+}
