@@ -1,9 +1,17 @@
 #include "kit/resident/screen_mirror.hh"
 
 #include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace kit::resident {
+
+namespace {
+constexpr int kParserNice = 10;
+}  // namespace
 
 ScreenMirror::ScreenMirror(int rows, int cols) : rows_(rows), cols_(cols) {
   vt_ = vterm_new(rows, cols);
@@ -19,6 +27,7 @@ ScreenMirror::ScreenMirror(int rows, int cols) : rows_(rows), cols_(cols) {
 }
 
 ScreenMirror::~ScreenMirror() {
+  stopping_ = true;
   {
     std::lock_guard<std::mutex> lock(mu_);
     stop_ = true;
@@ -78,6 +87,9 @@ void ScreenMirror::TakeCursorAndPen() {
 }
 
 void ScreenMirror::Run() {
+  // The parsing gives way to the relay, the program and the terminal: it has to be done only
+  // by the time of the next pop-up.
+  setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), kParserNice);
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
     work_.wait(lock, [this] { return stop_ || !ops_.empty(); });
@@ -111,7 +123,10 @@ void ScreenMirror::Apply(Op& op) {
     vterm_set_size(vt_, op.rows, op.cols);
     return;
   }
-  vterm_input_write(vt_, op.bytes.data(), op.bytes.size());
+  // In pieces, so that the end of the program need not wait for a long backlog.
+  constexpr size_t kPiece = 65536;
+  for (size_t at = 0; at < op.bytes.size() && !stopping_.load(std::memory_order_relaxed); at += kPiece)
+    vterm_input_write(vt_, op.bytes.data() + at, std::min(kPiece, op.bytes.size() - at));
 }
 
 int ScreenMirror::OnTermProp(VTermProp prop, VTermValue* value, void* user) {

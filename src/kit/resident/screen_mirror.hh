@@ -11,6 +11,7 @@
 
 #include <vterm.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -72,6 +73,7 @@ class ScreenMirror {
   size_t backlog_ = 0;
   bool busy_ = false;
   bool stop_ = false;
+  std::atomic<bool> stopping_{false};  // read between pieces of a long batch
   UniqueFd wake_;
   std::thread thread_;
 };
