@@ -39,27 +39,37 @@ ScreenMirror::~ScreenMirror() {
 
 void ScreenMirror::Feed(const char* bytes, size_t n) {
   if (n == 0) return;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (ops_.empty() || ops_.back().rows > 0) ops_.push_back(Op{});
-    ops_.back().bytes.append(bytes, n);
-    backlog_ += n;
-  }
+  inbox_.append(bytes, n);
+  backlog_ += n;
+  // Never wait for the parser: should it hold the lock (it runs at a low priority), the bytes
+  // wait in the inbox for the next Feed or Inspect.
+  // Far behind, the relay stops reading anyway: then everything has to reach the parser.
+  std::unique_lock<std::mutex> lock(mu_, std::defer_lock);
+  if (backlog_ > kMaxBacklog) lock.lock();
+  else if (!lock.try_lock()) return;
+  HandOver();
+  lock.unlock();
   work_.notify_one();
+}
+
+void ScreenMirror::HandOver() {
+  if (inbox_.empty()) return;
+  if (ops_.empty() || ops_.back().rows > 0) ops_.push_back(Op{});
+  if (ops_.back().bytes.empty()) ops_.back().bytes.swap(inbox_);
+  else ops_.back().bytes.append(inbox_);
+  inbox_.clear();
 }
 
 void ScreenMirror::Resize(int rows, int cols) {
   {
     std::lock_guard<std::mutex> lock(mu_);
+    HandOver();
     ops_.push_back(Op{{}, rows, cols});
   }
   work_.notify_one();
 }
 
-size_t ScreenMirror::Backlog() {
-  std::lock_guard<std::mutex> lock(mu_);
-  return backlog_;
-}
+size_t ScreenMirror::Backlog() { return backlog_.load(std::memory_order_relaxed); }
 
 void ScreenMirror::DrainWake() {
   uint64_t count;
@@ -106,7 +116,7 @@ void ScreenMirror::Run() {
     lock.lock();
     busy_ = false;
     bool wasFull = backlog_ > kMaxBacklog;
-    backlog_ -= done;
+    backlog_ -= done;  // after the batch, so that a pop-up's Inspect can rely on it
     if (wasFull) {
       uint64_t one = 1;
       ssize_t ignored = write(wake_.get(), &one, sizeof one);

@@ -44,6 +44,8 @@ class ScreenMirror {
   template <typename F>
   void Inspect(F f) {
     std::unique_lock<std::mutex> lock(mu_);
+    HandOver();
+    work_.notify_one();
     idle_.wait(lock, [this] { return ops_.empty() && !busy_; });
     TakeCursorAndPen();
     f(screen_, rows_, cols_, static_cast<const ScreenLook&>(look_));
@@ -60,6 +62,7 @@ class ScreenMirror {
   void Run();
   void Apply(Op& op);
   void TakeCursorAndPen();
+  void HandOver();  // inbox to the queue; with mu_ held
 
   VTermScreenCallbacks callbacks_{};  // must outlive the terminal
   VTerm* vt_;
@@ -70,7 +73,8 @@ class ScreenMirror {
   std::mutex mu_;
   std::condition_variable work_, idle_;
   std::vector<Op> ops_;
-  size_t backlog_ = 0;
+  std::string inbox_;                 // the relay's side: bytes not handed over yet
+  std::atomic<size_t> backlog_{0};    // bytes fed and not parsed yet
   bool busy_ = false;
   bool stop_ = false;
   std::atomic<bool> stopping_{false};  // read between pieces of a long batch
