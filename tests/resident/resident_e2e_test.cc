@@ -3,6 +3,7 @@
 // install, kremove, and the shell's exit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,10 +53,10 @@ class Resident : public ::testing::Test {
   // Settles the screen: output stops for a moment.
   void Settle() { p_.Drain(300); }
   // Alt-=, the pop-up on screen, Esc, and the screen exactly as before.
-  void PopUpAndBack() {
+  void PopUpAndBack(const std::string& hotKey = "\x1b=") {
     Settle();
     std::string before = Look(p_.Screen());
-    ASSERT_TRUE(p_.SendKeys("\x1b="));
+    ASSERT_TRUE(p_.SendKeys(hotKey));
     ASSERT_TRUE(p_.WaitForText("TEST POP-UP", kWaitMs)) << p_.Text();
     ASSERT_TRUE(p_.SendKeys("\x1b"));
     EXPECT_TRUE(p_.WaitUntil([&] { return Look(p_.Screen()) == before; }, kWaitMs))
@@ -91,7 +92,7 @@ TEST_F(Resident, PopUpOverTheAlternateScreenWithTheCursorHidden) {
        "\\033[5;9H'; read x; printf '\\033[?25h\\033[?1049l'");
   ASSERT_TRUE(p_.WaitForText("ALT SCREEN", kWaitMs)) << p_.Text();
   ASSERT_TRUE(p_.Screen().AltScreen());
-  PopUpAndBack();
+  PopUpAndBack("\xbd");  // the meta form
   Type("");
   ASSERT_TRUE(p_.WaitUntil([&] { return !p_.Screen().AltScreen(); }, kWaitMs));
   EXPECT_TRUE(p_.WaitForText("before the app", kWaitMs)) << p_.Text();
@@ -129,6 +130,10 @@ TEST_F(Resident, SecondInstallKremoveTwiceThenTheKeyIsTheProgramsAndExitEndsIt) 
   Settle();
   ASSERT_TRUE(p_.SendKeys("\x1b=after\r"));
   ASSERT_TRUE(p_.WaitForText("^[=after", kWaitMs)) << p_.Text();
+  ASSERT_TRUE(p_.SendKeys("\x1b"));  // a lone Esc reaches the program too
+  Settle();
+  ASSERT_TRUE(p_.SendKeys("z\r"));
+  ASSERT_TRUE(p_.WaitForText("^[z", kWaitMs)) << p_.Text();
   EXPECT_EQ(p_.Text().find("TEST POP-UP"), std::string::npos) << p_.Text();
   ASSERT_TRUE(p_.SendKeys("\x04"));
   Type("clear; exit 3");
@@ -157,6 +162,46 @@ TEST_F(Resident, KremoveOnAnotherTerminalLeavesTheCopyAlone) {
   ASSERT_TRUE(other.Start({BuildDir() + "/kremove"}, env, dir_.path()));
   EXPECT_TRUE(other.WaitForText("Kestrinal resident can not be detected", kWaitMs)) << other.Text();
   PopUpAndBack();
+}
+
+TEST_F(Resident, KremoveWhileThePopUpIsUpUnhooksButCannotFree) {
+  // Two pipes: one starts kremove while the pop-up is up, the other tells that it has run.
+  ASSERT_EQ(mkfifo((dir_.path() + "/go").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir_.path() + "/back").c_str(), 0600), 0);
+  int back = open((dir_.path() + "/back").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(back, 0);
+  Start();
+  Type("(cat go > /dev/null; kremove; echo ran > back) &");
+  Settle();
+  ASSERT_TRUE(p_.SendKeys("\x1b="));
+  ASSERT_TRUE(p_.WaitForText("TEST POP-UP", kWaitMs)) << p_.Text();
+  { std::ofstream(dir_.path() + "/go") << "now\n"; }
+  pollfd ran{back, POLLIN, 0};
+  EXPECT_EQ(poll(&ran, 1, kWaitMs), 1);
+  close(back);
+  ASSERT_TRUE(p_.SendKeys("\x1b"));
+  ASSERT_TRUE(p_.WaitForText("Error removing Kestrinal", kWaitMs)) << p_.Text();
+  Type("clear; kremove");  // unhooked, so no longer found
+  ASSERT_TRUE(p_.WaitForText("Kestrinal resident can not be detected", kWaitMs)) << p_.Text();
+  Type("cat -v");
+  Settle();
+  ASSERT_TRUE(p_.SendKeys("\x1b=\r"));
+  ASSERT_TRUE(p_.WaitForText("^[=", kWaitMs)) << p_.Text();
+}
+
+TEST_F(Resident, WindowSizeReachesTheShellAndThePopUpStaysExact) {
+  Start();
+  p_.Resize(30, 100);
+  Type("stty size");
+  ASSERT_TRUE(p_.WaitForText("30 100", kWaitMs)) << p_.Text();
+  Settle();
+  ASSERT_TRUE(p_.SendKeys("\x1b="));
+  ASSERT_TRUE(p_.WaitForText("TEST POP-UP", kWaitMs)) << p_.Text();
+  p_.Resize(25, 80);  // changed while the pop-up is up: the screen is painted from the mirror
+  ASSERT_TRUE(p_.SendKeys("\x1b"));
+  ASSERT_TRUE(p_.WaitUntil([&] { return p_.Text().find("TEST POP-UP") == std::string::npos; }, kWaitMs));
+  Type("clear; stty size");
+  EXPECT_TRUE(p_.WaitForText("25 80", kWaitMs)) << p_.Text();
 }
 
 TEST_F(Resident, ShellEndsTheWrapperWithItsStatus) {
