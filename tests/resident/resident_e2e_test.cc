@@ -199,7 +199,10 @@ TEST_F(Resident, WindowSizeReachesTheShellAndThePopUpStaysExact) {
   ASSERT_TRUE(p_.WaitForText("TEST POP-UP", kWaitMs)) << p_.Text();
   p_.Resize(25, 80);  // changed while the pop-up is up: the screen is painted from the mirror
   ASSERT_TRUE(p_.SendKeys("\x1b"));
-  ASSERT_TRUE(p_.WaitUntil([&] { return p_.Text().find("TEST POP-UP") == std::string::npos; }, kWaitMs));
+  // Back once the shell's screen is: the pop-up gone and the earlier answer there again.
+  ASSERT_TRUE(p_.WaitUntil([&] {
+    return p_.Text().find("TEST POP-UP") == std::string::npos && p_.Text().find("30 100") != std::string::npos;
+  }, kWaitMs)) << p_.Text();
   Type("clear; stty size");
   EXPECT_TRUE(p_.WaitForText("25 80", kWaitMs)) << p_.Text();
 }
