@@ -51,10 +51,16 @@ TEST(KestrinalResident, PopsTheGuideUpOverLessAndGivesTheScreenBack) {
       {"kestrinal /r", {"Kestrinal is Already Resident.....", "Press \"Alt\" key and \"=\" key at the same time to activate.", ""}},
       {"kestrinal", {"Kestrinal is Already Resident.", "Press \"Alt\" key and \"=\" key at the same time to activate.",
                      "KREMOVE will remove Kestrinal from residency."}},
+      // Not an install: "/RX", and "/R" as the second argument.
+      {"kestrinal /RX", {"Kestrinal is Already Resident.", "Press \"Alt\" key and \"=\" key at the same time to activate.",
+                         "KREMOVE will remove Kestrinal from residency."}},
+      {"kestrinal x /R", {"Kestrinal is Already Resident.", "Press \"Alt\" key and \"=\" key at the same time to activate.",
+                          "KREMOVE will remove Kestrinal from residency."}},
   };
   for (const auto& a : again) {
     ASSERT_TRUE(p.SendKeys(std::string("clear; ") + a.command + "\r"));
-    ASSERT_TRUE(p.WaitForRowText(2, a.lines[0], kWaitMs)) << a.command << "\n" << p.Text();
+    auto row2 = [&] { return p.Row(2).substr(0, p.Row(2).find_last_not_of(' ') + 1); };
+    ASSERT_TRUE(p.WaitUntil([&] { return row2() == a.lines[0]; }, kWaitMs)) << a.command << "\n" << p.Text();
     EXPECT_EQ(p.Row(1).find_first_not_of(' '), std::string::npos) << a.command;  // the empty line first
     for (int i = 1; i < 3; ++i) {
       if (*a.lines[i] == 0) continue;

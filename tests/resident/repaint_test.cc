@@ -5,6 +5,7 @@
 #include "kit/resident/screen_mirror.hh"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <cstring>
 #include <vector>
@@ -133,6 +134,26 @@ TEST(Repaint, FollowsASizeChange) {
   std::string paint = child.Repaint();
   terminal.Feed(paint.data(), paint.size());
   ExpectSame(child, terminal, "resized");
+}
+
+// A parser far behind makes the relay stop reading; it has to say when it caught up, and
+// nothing fed meanwhile may be lost.
+TEST(ScreenMirror, FarBehindItWakesTheRelayAndLosesNothing) {
+  ScreenMirror mirror(25, 80, 4096);
+  std::string fed;
+  for (int i = 0; mirror.Backlog() <= mirror.MaxBacklog(); ++i) {
+    std::string line = "\r\nline " + std::to_string(i);
+    mirror.Feed(line.data(), line.size());
+    fed += line;
+  }
+  while (mirror.Backlog() > mirror.MaxBacklog()) {  // as the relay waits
+    pollfd p{mirror.WakeFd(), POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 10000), 1) << "the relay would wait for ever";
+    mirror.DrainWake();
+  }
+  ScreenMirror whole(25, 80);
+  whole.Feed(fed.data(), fed.size());
+  ExpectSame(mirror, whole, "backlog");
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ namespace {
 constexpr int kParserNice = 10;
 }  // namespace
 
-ScreenMirror::ScreenMirror(int rows, int cols) : rows_(rows), cols_(cols) {
+ScreenMirror::ScreenMirror(int rows, int cols, size_t maxBacklog)
+    : rows_(rows), cols_(cols), maxBacklog_(maxBacklog) {
   vt_ = vterm_new(rows, cols);
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
@@ -45,7 +46,7 @@ void ScreenMirror::Feed(const char* bytes, size_t n) {
   // wait in the inbox for the next Feed or Inspect.
   // Far behind, the relay stops reading anyway: then everything has to reach the parser.
   std::unique_lock<std::mutex> lock(mu_, std::defer_lock);
-  if (backlog_ > kMaxBacklog) lock.lock();
+  if (backlog_ > maxBacklog_) lock.lock();
   else if (!lock.try_lock()) return;
   HandOver();
   lock.unlock();
@@ -115,7 +116,7 @@ void ScreenMirror::Run() {
     }
     lock.lock();
     busy_ = false;
-    bool wasFull = backlog_ > kMaxBacklog;
+    bool wasFull = backlog_ > maxBacklog_;
     backlog_ -= done;  // after the batch, so that a pop-up's Inspect can rely on it
     if (wasFull) {
       uint64_t one = 1;

@@ -26,7 +26,7 @@ namespace kit::resident {
 
 class ScreenMirror {
  public:
-  ScreenMirror(int rows, int cols);
+  ScreenMirror(int rows, int cols, size_t maxBacklog = kMaxBacklog);
   ~ScreenMirror();
   ScreenMirror(const ScreenMirror&) = delete;
   ScreenMirror& operator=(const ScreenMirror&) = delete;
@@ -52,6 +52,7 @@ class ScreenMirror {
   }
 
   static constexpr size_t kMaxBacklog = size_t(32) << 20;
+  size_t MaxBacklog() const { return maxBacklog_; }
 
  private:
   struct Op {
@@ -68,6 +69,7 @@ class ScreenMirror {
   VTerm* vt_;
   VTermScreen* screen_;
   int rows_, cols_;
+  size_t maxBacklog_;
   ScreenLook look_;
 
   std::mutex mu_;

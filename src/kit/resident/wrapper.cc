@@ -195,7 +195,7 @@ void Wrapper::Session::Loop() {
       EndChild();
       return;
     }
-    bool throttled = mirror->Backlog() > ScreenMirror::kMaxBacklog;
+    bool throttled = mirror->Backlog() > mirror->MaxBacklog();
     pollfd fds[6];
     int n = 0;
     fds[n++] = pollfd{STDIN_FILENO, POLLIN, 0};
