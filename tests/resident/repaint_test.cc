@@ -74,6 +74,7 @@ void ExpectSame(ScreenMirror& child, ScreenMirror& terminal, const std::string& 
   EXPECT_EQ(a.look.cursor.row, b.look.cursor.row) << what;
   EXPECT_EQ(a.look.cursor.col, b.look.cursor.col) << what;
   EXPECT_EQ(a.look.altScreen, b.look.altScreen) << what;
+  EXPECT_TRUE(a.look.modes == b.look.modes) << what << ": terminal modes differ";
   EXPECT_EQ(a.look.cursorLook.visible, b.look.cursorLook.visible) << what;
   if (a.look.cursorLook.shapeSet) {
     EXPECT_EQ(a.look.cursorLook.shape, b.look.cursorLook.shape) << what;
@@ -82,7 +83,8 @@ void ExpectSame(ScreenMirror& child, ScreenMirror& terminal, const std::string& 
 }
 
 // What a pop-up does to the terminal: the alternate screen, colours, text and the cursor anywhere.
-const std::string kPopUp = "\x1b[?1049h\x1b[H\x1b[2J\x1b[1;41;33mJUNK JUNK\x1b[12;30H\x1b[?25h\x1b[3 q\x1b[?1049l\x1b[7m";
+// Also what a terminal library resets on its way in and out.
+const std::string kPopUp = "\x1b[1;25r\x1b[4l\x1b[?7h\x1b[?1l\x1b>\x1b[?1049h\x1b[H\x1b[2J\x1b[1;41;33mJUNK JUNK\x1b[12;30H\x1b[?25h\x1b[3 q\x1b[?1049l\x1b[7m";
 
 struct Case {
   const char* name;
@@ -107,6 +109,8 @@ TEST(Repaint, GivesTheScreenBackExactly) {
        }(), "next\r\n"},
       {"hidden cursor and shape", "\x1b[?25l\x1b[4 q\x1b[7;7Hhidden", "\x1b[?25h"},
       {"bar cursor blinking", "\x1b[5 q\x1b[2;2Hbar", ""},
+      {"application keys, region, no wrap, insert", "\x1b[?1h\x1b=\x1b[3;20r\x1b[?7l\x1b[4h\x1b[5;1Habc", "x\x1b" "D\x1b" "D"},
+      {"region of a full-screen program", "\x1b[?1049h\x1b[?1h\x1b=\x1b[2;24r\x1b[24;1Hstatus", "\x1b[2;1H\x1b" "M"},
       {"alternate screen", "shell prompt $ \x1b[?1049h\x1b[?25l\x1b[H\x1b[2Jfull screen\x1b[1;31m app\x1b[8;3H",
        "\x1b[?25h\x1b[?1049lback"},
   };

@@ -137,9 +137,10 @@ std::string Repaint(VTermScreen* screen, int rows, int cols, const ScreenLook& l
   // program had on the main screen, visible, with the plain pen.
   if (look.altScreen) out += "\x1b[0m" + MoveTo(look.mainCursor) + "\x1b[?25h\x1b[?1049h";
   else out += "\x1b[?1049l";  // may bring back a saved pen: reset after it
-  out += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
+  // Cells are painted with the whole screen to scroll in and nothing inserted.
+  out += "\x1b[0m\x1b[?25l\x1b[4l\x1b[r\x1b[H\x1b[2J";
   for (int row = 0; row < rows; ++row) PaintRow(out, screen, row, cols);
-  out += Sgr(look.pen);
+  out += ModeBytes(look.modes) + Sgr(look.pen);
   AppendCursor(out, look);
   return out;
 }
@@ -148,8 +149,8 @@ std::string Repaint(VTermScreen* screen, int rows, int cols, const ScreenLook& l
 
 namespace kit::resident {
 
-std::string RestorePenAndCursor(const ScreenLook& look) {
-  std::string out = Sgr(look.pen);
+std::string RestoreModesPenAndCursor(const ScreenLook& look) {
+  std::string out = ModeBytes(look.modes) + Sgr(look.pen);
   AppendCursor(out, look);
   return out;
 }

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "kit/resident/terminal_modes.hh"
+
 namespace kit::resident {
 
 struct CursorLook {
@@ -24,6 +26,7 @@ struct ScreenLook {
   VTermPos cursor{0, 0};
   CursorLook cursorLook;
   VTermScreenCell pen{};      // the colours and attributes the program writes with next
+  TerminalModes modes;
 };
 
 // The state's current pen, as a cell would carry it.
@@ -31,7 +34,7 @@ VTermScreenCell PenOf(const VTermState* state);
 
 std::string Repaint(VTermScreen* screen, int rows, int cols, const ScreenLook& look);
 
-// Only the pen and the cursor: for a terminal whose cells are right already.
-std::string RestorePenAndCursor(const ScreenLook& look);
+// Only the modes, the pen and the cursor: for a terminal whose cells are right already.
+std::string RestoreModesPenAndCursor(const ScreenLook& look);
 
 }  // namespace kit::resident

@@ -95,6 +95,7 @@ ScreenLook ScreenMirror::Look() {
 void ScreenMirror::TakeCursorAndPen() {
   vterm_state_get_cursorpos(vterm_obtain_state(vt_), &look_.cursor);
   look_.pen = PenOf(vterm_obtain_state(vt_));
+  look_.modes = modes_.Modes();
 }
 
 void ScreenMirror::Run() {
@@ -132,12 +133,16 @@ void ScreenMirror::Apply(Op& op) {
     rows_ = op.rows;
     cols_ = op.cols;
     vterm_set_size(vt_, op.rows, op.cols);
+    modes_.Resize();
     return;
   }
   // In pieces, so that the end of the program need not wait for a long backlog.
   constexpr size_t kPiece = 65536;
-  for (size_t at = 0; at < op.bytes.size() && !stopping_.load(std::memory_order_relaxed); at += kPiece)
-    vterm_input_write(vt_, op.bytes.data() + at, std::min(kPiece, op.bytes.size() - at));
+  for (size_t at = 0; at < op.bytes.size() && !stopping_.load(std::memory_order_relaxed); at += kPiece) {
+    size_t n = std::min(kPiece, op.bytes.size() - at);
+    vterm_input_write(vt_, op.bytes.data() + at, n);
+    modes_.Feed(op.bytes.data() + at, n);
+  }
 }
 
 int ScreenMirror::OnTermProp(VTermProp prop, VTermValue* value, void* user) {

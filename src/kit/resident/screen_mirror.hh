@@ -21,6 +21,7 @@
 
 #include "kit/host/unique_fd.hh"
 #include "kit/resident/repaint.hh"
+#include "kit/resident/terminal_modes.hh"
 
 namespace kit::resident {
 
@@ -71,6 +72,7 @@ class ScreenMirror {
   int rows_, cols_;
   size_t maxBacklog_;
   ScreenLook look_;
+  ModeTracker modes_;
 
   std::mutex mu_;
   std::condition_variable work_, idle_;

@@ -298,7 +298,7 @@ void Wrapper::Session::CheckResize() {
 // The pop-up draws on the terminal's alternate screen, and leaving that brings the main
 // screen back as it was, with what was there before the wrapper started. So when the
 // program stayed on the main screen and the size did not change, the terminal only
-// needs the pen and cursor of the moment the pop-up came and then the output that came
+// needs the modes, pen and cursor of the moment the pop-up came and then the output that came
 // meanwhile, which it takes exactly as the program meant it. Otherwise the screen in
 // use is painted from the mirror.
 void Wrapper::Session::ShowPopUp() {
@@ -321,7 +321,7 @@ void Wrapper::Session::ShowPopUp() {
   bool sameSize = size.ws_row == sizeBefore.ws_row && size.ws_col == sizeBefore.ws_col;
   std::string paint;
   if (!before.altScreen && !mirror->Look().altScreen && sameSize && !replayFull)
-    paint = RestorePenAndCursor(before) + replay;
+    paint = RestoreModesPenAndCursor(before) + replay;
   else
     paint = mirror->Repaint();
   replay.clear();
