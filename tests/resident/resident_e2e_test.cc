@@ -99,6 +99,22 @@ TEST_F(Resident, PopUpOverTheAlternateScreenWithTheCursorHidden) {
   EXPECT_TRUE(p_.Screen().CursorVisible());
 }
 
+TEST_F(Resident, PopUpOverVim) {
+  std::string text;
+  for (int i = 1; i <= 100; ++i) text += "vim line " + std::to_string(i) + "\n";
+  dir_.Write("v.txt", text);
+  Start();
+  Type("vim -u NONE -N -i NONE v.txt");
+  ASSERT_TRUE(p_.WaitForText("vim line 1", kWaitMs)) << p_.Text();
+  ASSERT_TRUE(p_.SendKeys("40Gzz:syntax on\r"));
+  ASSERT_TRUE(p_.WaitForText("vim line 52", kWaitMs)) << p_.Text();
+  PopUpAndBack();
+  ASSERT_TRUE(p_.SendKeys("\x06"));  // a page on: vim's screen and cursor are where it believes
+  ASSERT_TRUE(p_.WaitForText("vim line 70", kWaitMs)) << p_.Text();
+  ASSERT_TRUE(p_.SendKeys(":q!\r"));
+  ASSERT_TRUE(p_.WaitUntil([&] { return !p_.Screen().AltScreen(); }, kWaitMs));
+}
+
 TEST_F(Resident, OutputWhileThePopUpIsUpShowsAfterIt) {
   ASSERT_EQ(mkfifo((dir_.path() + "/fifo").c_str(), 0600), 0);
   Start();
