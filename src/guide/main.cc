@@ -5,6 +5,7 @@
 #include <string>
 
 #include "guide/guide.hh"
+#include "guide/resident_entry.hh"
 #include "kit/host/program_end.hh"
 #include "kit/kit.hh"
 
@@ -15,7 +16,7 @@ constexpr const char* kHelp =
     "The electronic user's guide to quorel: a menu of 17 topics, a scrolling viewer, and\n"
     "printing of a topic or the whole manual, on an 80x25 terminal.\n"
     "\n"
-    "  /R         stay resident and pop up on Alt-= (not available yet)\n"
+    "  /R         stay resident: run $SHELL and pop the guide up over it on Alt-=\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
     "\n"
@@ -51,10 +52,8 @@ int main(int argc, char** argv) {
     WriteLines(check.lines);
     return 0;
   }
-  if (argc > 1 && (std::strcmp(argv[1], "/R") == 0 || std::strcmp(argv[1], "/r") == 0)) {
-    WriteLines({"", "Kestrinal cannot stay resident yet.", "Run kestrinal without /R to read the guide."});
-    return 0;
-  }
+  if (guide::AsksResident(argc, argv)) return guide::StartResident(check);
+  if (guide::ReportResident()) return 0;
   std::string error;
   std::unique_ptr<kit::Kit> k = kit::MakeLinuxKit(&error);
   if (!k) {

@@ -53,11 +53,14 @@ struct KeyDecoderState {
   int64_t lastByteMs = 0;
 };
 
+// How long a lone ESC waits for a following byte before it counts as the Esc key.
+inline constexpr int kEscapeDelayMs = 50;
+
 class KeyDecoder {
  public:
   using Sink = std::function<void(const KeyEvent&)>;
   // utf8: bytes above 127 start UTF-8 characters (else every such byte is a meta key).
-  explicit KeyDecoder(Sink sink, bool utf8 = true, int escapeDelayMs = 50);
+  explicit KeyDecoder(Sink sink, bool utf8 = true, int escapeDelayMs = kEscapeDelayMs);
 
   void Feed(const uint8_t* data, size_t n, int64_t nowMs);
   void Feed(const std::string& bytes, int64_t nowMs) {
