@@ -65,8 +65,11 @@ MenuAct OnKey(App& app, ModemMenuState& s, int item, uint8_t k) {
     else if (k == '+') v = ValueUp(v, 0, it.hi);
     else if (k == '-') v = ValueDown(v, 0, it.hi);
     else v = it.byR;
-    // The dial method goes with each dial command, not into the set-up string.
+    // The dial method goes with each dial command, not into the set-up string; it is not
+    // written on leaving, but marked so that the next save, at the latest the one at quit,
+    // keeps it.
     if (item != 3) s.stringChanged = true;
+    else app.setupDirty = true;
   }
   DrawValue(app, item, true);
   return MenuAct::kStay;

@@ -111,6 +111,16 @@ TEST(ModemMenu, WhatLeavingWritesAndSends) {
   }
 }
 
+// A new dial method alone is not written on leaving, but the quit's save keeps it.
+TEST(ModemMenu, DialMethodAloneIsKeptForTheNextSave) {
+  ModemRig r;
+  r.s.app.setupDirty = false;
+  r.s.Keys("{D}{D} {X}");
+  ModemSetupMenu(r.s.app);
+  EXPECT_TRUE(r.s.Untouched());
+  EXPECT_TRUE(r.s.app.setupDirty);
+}
+
 TEST(ModemMenu, ResetOfCarrierWaitReachesTheModem) {
   ModemRig r;
   r.s.app.setup.carrierWait = 99;
