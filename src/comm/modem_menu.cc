@@ -6,6 +6,7 @@
 #include "screen/helpers.hh"
 #include "screen/item_menu.hh"
 #include "screen/keys.hh"
+#include "screen/setup_save.hh"
 #include "screen/text.hh"
 
 namespace quorel {
@@ -104,10 +105,7 @@ void ModemSetupMenu(App& app) {
   m.showHelp = [](App& a, int item) { ShowHelpBox(a, 9, 47, 10, 48, ModemMenuHelp(item), 10, 0); };
   m.onKey = [&s](App& a, int item, uint8_t k) { return OnKey(a, s, item, k); };
   RunItemMenu(app, m);
-  if (s.stringChanged || app.setup.autoModemSetup != autoOnEntry) {
-    if (app.saveSetup) app.saveSetup(app);
-    app.setupDirty = false;
-  }
+  if (s.stringChanged || app.setup.autoModemSetup != autoOnEntry) SaveSetupNow(app);
   if (s.stringChanged) {
     if (!app.modem.portReady) app.modem.portReady = OpenPortForUse(app);
     if (app.modem.portReady) {

@@ -6,6 +6,7 @@
 #include "screen/helpers.hh"
 #include "screen/item_menu.hh"
 #include "screen/keys.hh"
+#include "screen/setup_save.hh"
 #include "screen/text.hh"
 
 namespace quorel {
@@ -97,10 +98,7 @@ void PortSettingsMenu(App& app) {
   m.showHelp = [](App& a, int item) { ShowHelpBox(a, 9, 42, 10, 42, PortMenuHelp(item), 10, 0); };
   m.onKey = [&s](App& a, int item, uint8_t k) { return OnKey(a, s, item, k); };
   RunItemMenu(app, m);
-  if (s.changed) {
-    if (app.saveSetup) app.saveSetup(app);
-    app.setupDirty = false;
-  }
+  if (s.changed) SaveSetupNow(app);
   PopScreen(app);
   PopCursorState(app);
 }

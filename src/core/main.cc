@@ -1,11 +1,11 @@
 // QUOREL: the communications program.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/app.hh"
 #include "core/program.hh"
+#include "kit/cli/help_version.hh"
 #include "kit/kit.hh"
 #include "modem/modem_listen.hh"
 
@@ -32,25 +32,10 @@ constexpr const char* kHelp =
     "  QUOREL_DEFAULT_PASSWORD   the master password of a fresh set-up\n"
     "QUOREL.DAT (set-up) and QUOREL.PHN (phonebook) live in the working directory.\n";
 
-// --help and --version answer without touching the terminal. True when one did.
-bool AnsweredOption(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(kHelp, stdout);
-      return true;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("quorel %s\n", QUOREL_VERSION);
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (AnsweredOption(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
+  if (kit::AnsweredHelpOrVersion(argc, argv, "quorel", kHelp)) return std::fflush(stdout) == 0 ? 0 : 1;
   // Said before the screen is taken over; the modem also logs it when it is opened.
   std::string listenProblem = modem::ListenSettingProblem();
   if (!listenProblem.empty()) std::fprintf(stderr, "quorel: %s\n", listenProblem.c_str());

@@ -1,11 +1,11 @@
 // kestrinal: the user's guide. Checks the guide file before the terminal is taken over,
 // so its messages land on the user's own screen, then runs the guide once.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "guide/guide.hh"
 #include "guide/resident_entry.hh"
+#include "kit/cli/help_version.hh"
 #include "kit/host/program_end.hh"
 #include "kit/kit.hh"
 
@@ -24,20 +24,6 @@ constexpr const char* kHelp =
     "  QUOREL_HOME   where KESTRINL.HLP is looked up after the working directory\n"
     "  QUOREL_LPT1   where printing goes: a file or device path, or |command (default |lp)\n";
 
-bool AnsweredOption(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(kHelp, stdout);
-      return true;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("kestrinal %s\n", QUOREL_VERSION);
-      return true;
-    }
-  }
-  return false;
-}
-
 void WriteLines(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) std::printf("%s\n", line.c_str());
   std::fflush(stdout);
@@ -46,7 +32,7 @@ void WriteLines(const std::vector<std::string>& lines) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (AnsweredOption(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
+  if (kit::AnsweredHelpOrVersion(argc, argv, "kestrinal", kHelp)) return std::fflush(stdout) == 0 ? 0 : 1;
   guide::GuideCheck check = guide::CheckGuideFile();
   if (!check.usable) {
     WriteLines(check.lines);

@@ -48,6 +48,16 @@ void Put(kit::TextScreen& s, int& col, std::string_view text, uint8_t attr) {
   col += int(text.size());
 }
 
+// The keys both bars start with.
+void PutHelpPrintExit(kit::TextScreen& s, int& col) {
+  Put(s, col, " F1", kBarLabel);
+  Put(s, col, " - Help    ", kBarText);
+  Put(s, col, "F5", kBarLabel);
+  Put(s, col, " - Print    ", kBarText);
+  Put(s, col, "ESC", kBarLabel);
+  Put(s, col, " - Exit    ", kBarText);
+}
+
 }  // namespace
 
 void DrawFrame(kit::TextScreen& s) {
@@ -101,12 +111,7 @@ void DrawMenuKeyBar(kit::TextScreen& s) {
   s.WriteScreen(1, 25, std::string(80, ' '), kMenuBar, kit::WriteMode::kBoth);
   static constexpr char kArrows[] = {27, 45, 24, 25, 45, 26, 0};
   int col = 1;
-  Put(s, col, " F1", kBarLabel);
-  Put(s, col, " - Help    ", kBarText);
-  Put(s, col, "F5", kBarLabel);
-  Put(s, col, " - Print    ", kBarText);
-  Put(s, col, "ESC", kBarLabel);
-  Put(s, col, " - Exit    ", kBarText);
+  PutHelpPrintExit(s, col);
   Put(s, col, kArrows, kBarLabel);
   Put(s, col, " - Select   ", kBarText);
   Put(s, col, "ENTER", kBarLabel);
@@ -117,12 +122,7 @@ void DrawViewerKeyBar(kit::TextScreen& s) {
   s.WriteScreen(1, 25, std::string(80, ' '), Attr(0, 0), kit::WriteMode::kBoth);
   static constexpr char kUpDown[] = {24, 25, 0};
   int col = 5;
-  Put(s, col, " F1", kBarLabel);
-  Put(s, col, " - Help    ", kBarText);
-  Put(s, col, "F5", kBarLabel);
-  Put(s, col, " - Print    ", kBarText);
-  Put(s, col, "ESC", kBarLabel);
-  Put(s, col, " - Exit    ", kBarText);
+  PutHelpPrintExit(s, col);
   Put(s, col, kUpDown, kBarLabel);
   Put(s, col, " ", kBarText);
   Put(s, col, "PgUp PgDn", kBarLabel);

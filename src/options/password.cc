@@ -7,6 +7,7 @@
 #include "screen/helpers.hh"
 #include "screen/item_menu.hh"
 #include "screen/keys.hh"
+#include "screen/setup_save.hh"
 #include "screen/status_line.hh"
 
 namespace quorel {
@@ -147,10 +148,7 @@ void PasswordMenu(App& app) {
   m.onKey = [&v, &m](App& a, int, uint8_t k) { return OnKey(a, v, m, k); };
   m.onPass = RefreshStatusLine;
   RunItemMenu(app, m);
-  if (v.settingsChanged) {
-    if (app.saveSetup) app.saveSetup(app);
-    app.setupDirty = false;
-  }
+  if (v.settingsChanged) SaveSetupNow(app);
   PopScreen(app);
 }
 

@@ -170,11 +170,7 @@ void PhonebookScreen(App& app, const PhonebookServices& services) {
   CursorOff(app);
   v.Highlight();
   for (;;) {
-    IdleCheck(app);
-    if (!app.keyboard.KeyPressed()) {
-      IdleUntilNextSecond(app);
-      continue;
-    }
+    if (!KeyAfterIdle(app)) continue;
     uint8_t k = ReadMenuKey(app);
     NoteKeyTime(app);
     if (k == key::kEsc || k == 'X') break;

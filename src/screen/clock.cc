@@ -54,6 +54,13 @@ void IdleUntilNextSecond(App& app) {
   app.host.IdleFor(1000 - t.hundredths * 10 + 5);
 }
 
+bool KeyAfterIdle(App& app) {
+  IdleCheck(app);
+  if (app.keyboard.KeyPressed()) return true;
+  IdleUntilNextSecond(app);
+  return false;
+}
+
 void IdleCheck(App& app) {
   FrameClock(app);
   if (app.setup.screenSaverSeconds <= 1) return;

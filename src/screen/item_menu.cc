@@ -40,11 +40,7 @@ void RunItemMenu(App& app, ItemMenu& m) {
   NoteKeyTime(app);
   for (;;) {
     if (m.onPass) m.onPass(app);
-    IdleCheck(app);
-    if (!app.keyboard.KeyPressed()) {
-      IdleUntilNextSecond(app);
-      continue;
-    }
+    if (!KeyAfterIdle(app)) continue;
     uint8_t k = ReadMenuKey(app);
     MenuAct act = MenuAct::kStay;
     if (k == m.previousKey) SelectItem(app, m, m.selected - 1);

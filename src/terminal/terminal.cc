@@ -14,6 +14,7 @@
 #include "screen/clock.hh"
 #include "screen/helpers.hh"
 #include "screen/keys.hh"
+#include "screen/setup_save.hh"
 #include "terminal/capture.hh"
 #include "terminal/emulation.hh"
 #include "terminal/history_view.hh"
@@ -72,10 +73,7 @@ void EnterTerminal(App& app) {
 void LeaveTerminal(App& app) {
   TerminalState& t = app.terminal;
   FlushCapture(app);
-  if (app.setupDirty) {
-    if (app.saveSetup) app.saveSetup(app);
-    app.setupDirty = false;
-  }
+  if (app.setupDirty) SaveSetupNow(app);
   t.terminalCursor = CursorPos{CursorColInArea(app), CursorRowInArea(app)};
   t.terminalScreen = app.screen.SaveAll();
   app.screen.SetTextWindow(kit::Rect{});

@@ -36,11 +36,7 @@ void ListingLoop(App& app, const std::vector<ListedName>& names, const std::stri
   int page = 1;
   NoteKeyTime(app);
   for (;;) {
-    IdleCheck(app);
-    if (!app.keyboard.KeyPressed()) {
-      IdleUntilNextSecond(app);
-      continue;
-    }
+    if (!KeyAfterIdle(app)) continue;
     uint8_t k = ReadMenuKey(app);
     int next = page;
     if (k == key::kPgUp) next = std::max(1, page - 1);

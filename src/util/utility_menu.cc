@@ -87,11 +87,7 @@ void UtilityMenu(App& app) {
   MenuState m;
   Select(app, m, 1);
   while (!m.leave) {
-    IdleCheck(app);
-    if (!app.keyboard.KeyPressed()) {
-      IdleUntilNextSecond(app);
-      continue;
-    }
+    if (!KeyAfterIdle(app)) continue;
     ActOnKey(app, m, ReadMenuKey(app));
     NoteKeyTime(app);
   }

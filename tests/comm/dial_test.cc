@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "comm/dial.hh"
+#include "comm/modem_fixture.hh"
 #include "comm/scripted_modem.hh"
 #include "kit/host/host.hh"
 #include "screen/helpers.hh"
@@ -40,20 +41,12 @@ int Count(const std::string& s, const std::string& what) {
   return n;
 }
 
-class DialTest : public ::testing::Test {
+class DialTest : public comm_test::ModemFixture {
  protected:
-  testing_support::HeadlessApp h;
-  App& app = h.app;
-  EnvVar lockDir{"QUOREL_LOCK_DIR", h.dir.path()};
-  ScriptedModem modem{h.kit.vhost()};
-  EnvVar com2{"QUOREL_COM2", modem.path()};
   std::vector<IdleToken> hooks;
 
   void SetUp() override {
-    h.kit.vhost().realMsPerIdle = 2;
-    SetColourScheme(app);
-    SetDefaults(app.setup);
-    app.setup.portNumber = 2;
+    ModemFixture::SetUp();
     app.setup.autoModemSetup = 0;
     PhonebookEntry e;
     e.name.Assign("TEST SYSTEM");

@@ -13,6 +13,7 @@
 
 #include "comm/disconnect.hh"
 #include "comm/modem.hh"
+#include "comm/modem_fixture.hh"
 #include "comm/scripted_modem.hh"
 #include "kit/serial/serial.hh"
 #include "kit/serial/serial_lock.hh"
@@ -28,20 +29,8 @@ using comm_test::RowWatch;
 using comm_test::ScriptedModem;
 using kit::Plain;
 
-class ModemLayerTest : public ::testing::Test {
+class ModemLayerTest : public comm_test::ModemFixture {
  protected:
-  testing_support::HeadlessApp h;
-  App& app = h.app;
-  EnvVar lockDir{"QUOREL_LOCK_DIR", h.dir.path()};
-  ScriptedModem modem{h.kit.vhost()};
-  EnvVar com2{"QUOREL_COM2", modem.path()};
-
-  void SetUp() override {
-    h.kit.vhost().realMsPerIdle = 2;
-    SetColourScheme(app);
-    SetDefaults(app.setup);
-    app.setup.portNumber = 2;
-  }
   void Open() {
     ASSERT_TRUE(OpenPortForUse(app));
     ApplyLineSettings(app, 0);

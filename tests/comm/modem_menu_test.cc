@@ -10,6 +10,7 @@
 using namespace quorel;
 using comm_test::EnvVar;
 using comm_test::ScriptedModem;
+using testing_support::Downs;
 using testing_support::MenuScript;
 
 namespace {
@@ -32,12 +33,6 @@ int16_t CommSetup::* const kFields[10] = {
     &CommSetup::carrierWait,   &CommSetup::carrierRecognize, &CommSetup::carrierLossHangup, &CommSetup::speakerMode,
     &CommSetup::modulation1200, &CommSetup::lineType,
 };
-
-std::string Downs(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += "{D}";
-  return s;
-}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "support/menu_script.hh"
 
 using namespace quorel;
+using testing_support::Downs;
 using testing_support::MenuScript;
 
 namespace {
@@ -15,12 +16,6 @@ int16_t CommSetup::* const kFields[9] = {
     &CommSetup::stopBitsIndex,  &CommSetup::parityIndex,  &CommSetup::terminalEcho,
     &CommSetup::emulationIndex, &CommSetup::handshakeIndex, &CommSetup::addLinefeed,
 };
-
-std::string Downs(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += "{D}";
-  return s;
-}
 
 }  // namespace
 

@@ -10,11 +10,11 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "support/env_var.hh"
+#include "support/one_call_service.hh"
 #include "support/paths.hh"
 #include "support/pty_screen.hh"
 #include "support/quorel_start.hh"
@@ -63,33 +63,20 @@ pid_t QuorelPid(pid_t shell) {
   return pid;
 }
 
-// A local TCP service on 127.0.0.1, run by a thread: it echoes what it gets, as a host
-// would echo typed characters, and keeps it.
+// A host on 127.0.0.1 that echoes what it gets, as a host would echo typed characters, and
+// keeps it.
 class EchoService {
  public:
-  EchoService() : listener_(testing_support::LoopbackListener(&port_)) {
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~EchoService() {
-    stop_ = true;
-    thread_.join();
-    close(listener_);
-  }
-  int port() const { return port_; }
+  int port() const { return service_.port(); }
   std::string Heard() {
     std::lock_guard<std::mutex> l(mu_);
     return heard_;
   }
-  bool CallEnded() const { return ended_; }
+  bool CallEnded() const { return service_.CallEnded(); }
 
  private:
-  void Serve() {
-    int call = -1;
-    while (!stop_ && call < 0) {
-      pollfd p{listener_, POLLIN, 0};
-      if (poll(&p, 1, 20) == 1) call = accept(listener_, nullptr, nullptr);
-    }
-    while (!stop_ && call >= 0) {
+  void Talk(int call, const std::atomic<bool>& stop) {
+    while (!stop) {
       pollfd p{call, POLLIN, 0};
       if (poll(&p, 1, 20) <= 0) continue;
       char buf[256];
@@ -101,15 +88,11 @@ class EchoService {
       }
       if (write(call, buf, size_t(n)) != n) break;
     }
-    ended_ = call >= 0;
-    if (call >= 0) close(call);
   }
-  int port_ = 0;
-  int listener_;
-  std::thread thread_;
-  std::atomic<bool> stop_{false}, ended_{false};
   std::mutex mu_;
   std::string heard_;
+  // Last, so its thread has stopped before what it writes to goes.
+  testing_support::OneCallService service_{[this](int call, const std::atomic<bool>& stop) { Talk(call, stop); }};
 };
 
 }  // namespace

@@ -110,6 +110,28 @@ struct Terminal {
 
 constexpr const char* kConnect = "CONNECT 2400\r\n";
 
+// The terminal in a call through the modem to a listener on this machine; far is the far
+// end's socket.
+struct PeerCall {
+  PeerCall() : listener(testing_support::LoopbackListener(&port)) {}
+  ~PeerCall() {
+    if (far >= 0) close(far);
+    close(listener);
+  }
+  // Opens the port, dials and takes the call at the far end: false when a step failed.
+  bool Connect() {
+    if (t.Open() != ks::kOk) return false;
+    t.Type("ATD127.0.0.1:" + std::to_string(port) + "\r");
+    t.Await(kConnect);
+    far = AcceptWithin(listener);
+    return far >= 0;
+  }
+  int port = 0;
+  int listener;
+  Terminal t;
+  int far = -1;
+};
+
 TEST(ModemCallsTest, DialsAHostCarriesDataBothWaysAndHangsUpOnEscape) {
   int port = 0;
   int listener = testing_support::LoopbackListener(&port);
@@ -278,14 +300,10 @@ long ResidentBytes() {
 }
 
 TEST(ModemCallsTest, ATelnetPeerThatAsksAndNeverReadsCannotGrowTheModem) {
-  int port = 0;
-  int listener = testing_support::LoopbackListener(&port);
-  Terminal t;
-  ASSERT_EQ(t.Open(), ks::kOk);
-  t.Type("ATD127.0.0.1:" + std::to_string(port) + "\r");
-  t.Await(kConnect);
-  int far = AcceptWithin(listener);
-  ASSERT_GE(far, 0);
+  PeerCall c;
+  ASSERT_TRUE(c.Connect());
+  Terminal& t = c.t;
+  const int far = c.far;
   const long before = ResidentBytes();
   constexpr size_t kFlood = 32u << 20;
   std::atomic<bool> sent{false};
@@ -301,8 +319,6 @@ TEST(ModemCallsTest, ATelnetPeerThatAsksAndNeverReadsCannotGrowTheModem) {
   flood.join();
   EXPECT_TRUE(sent);
   EXPECT_LT(ResidentBytes() - before, 8L << 20) << "32 MB of requests, answers held without limit";
-  close(far);
-  close(listener);
 }
 
 TEST(ModemCallsTest, ADirectoryThatIsAFifoFailsTheDialWithoutHanging) {
@@ -319,14 +335,10 @@ TEST(ModemCallsTest, ADirectoryThatIsAFifoFailsTheDialWithoutHanging) {
 }
 
 TEST(ModemCallsTest, SpeaksTelnetWhenTheFarEndDoes) {
-  int port = 0;
-  int listener = testing_support::LoopbackListener(&port);
-  Terminal t;
-  ASSERT_EQ(t.Open(), ks::kOk);
-  t.Type("ATD127.0.0.1:" + std::to_string(port) + "\r");
-  t.Await(kConnect);
-  int far = AcceptWithin(listener);
-  ASSERT_GE(far, 0);
+  PeerCall c;
+  ASSERT_TRUE(c.Connect());
+  Terminal& t = c.t;
+  const int far = c.far;
   const std::string doBinary("\xff\xfd\x00", 3), willEcho = "\xff\xfb\x01";
   std::string opening = doBinary + willEcho + "hi\xff\xff";
   send(far, opening.data(), opening.size(), 0);
@@ -334,8 +346,6 @@ TEST(ModemCallsTest, SpeaksTelnetWhenTheFarEndDoes) {
   EXPECT_EQ(ReceiveWithin(far, 6), std::string("\xff\xfb\x00\xff\xfd\x01", 6)) << "WILL BINARY, DO ECHO";
   t.Type("\xff");
   EXPECT_EQ(ReceiveWithin(far, 2), "\xff\xff");
-  close(far);
-  close(listener);
 }
 
 TEST(ModemCallsTest, TheStandAloneModemServesAPty) {

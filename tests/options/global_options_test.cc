@@ -6,15 +6,10 @@
 #include "support/menu_script.hh"
 
 using namespace quorel;
+using testing_support::Downs;
 using testing_support::MenuScript;
 
 namespace {
-
-std::string Downs(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += "{D}";
-  return s;
-}
 
 // Line 1..5's value as the menu keeps it (line 3: the minutes, stored on leaving).
 int ValueOf(const CommSetup& s, int line) {

@@ -7,12 +7,12 @@
 
 #include <atomic>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "phonebook/phonebook_store.hh"
 #include "support/env_var.hh"
+#include "support/one_call_service.hh"
 #include "support/paths.hh"
 #include "support/pty_screen.hh"
 #include "support/quorel_start.hh"
@@ -21,44 +21,17 @@ using namespace testing_support;
 
 namespace {
 
-// Greets each caller once and then listens until the caller hangs up.
-class GreetingService {
- public:
-  GreetingService() : listener_(LoopbackListener(&port_)) {
-    thread_ = std::thread([this] { Serve(); });
+// Greets the caller and then listens until the caller hangs up.
+void Greet(int call, const std::atomic<bool>& stop) {
+  const char greeting[] = "Welcome to the Harbour BBS\r\n";
+  if (write(call, greeting, sizeof greeting - 1) < 0) return;
+  while (!stop) {
+    pollfd p{call, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buf[256];
+    if (read(call, buf, sizeof buf) <= 0) break;
   }
-  ~GreetingService() {
-    stop_ = true;
-    thread_.join();
-    close(listener_);
-  }
-  int port() const { return port_; }
-  bool CallEnded() const { return ended_; }
-
- private:
-  void Serve() {
-    int call = -1;
-    while (!stop_ && call < 0) {
-      pollfd p{listener_, POLLIN, 0};
-      if (poll(&p, 1, 50) == 1) call = accept(listener_, nullptr, nullptr);
-    }
-    if (call < 0) return;
-    const char greeting[] = "Welcome to the Harbour BBS\r\n";
-    if (write(call, greeting, sizeof greeting - 1) < 0) stop_ = true;
-    while (!stop_) {
-      pollfd p{call, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      char buf[256];
-      if (read(call, buf, sizeof buf) <= 0) break;
-    }
-    ended_ = true;
-    close(call);
-  }
-  int port_ = 0;
-  int listener_;
-  std::thread thread_;
-  std::atomic<bool> stop_{false}, ended_{false};
-};
+}
 
 void WritePhonebook(const ScratchDir& dir, const std::string& number) {
   quorel::PhonebookEntry e;
@@ -83,7 +56,7 @@ void StartWithBook(PtyScreen& p, const ScratchDir& dir, const std::string& numbe
 
 TEST(PhonebookEndToEnd, DialANetworkAddressAndLandInTerminalMode) {
   ScratchDir dir;
-  GreetingService service;
+  OneCallService service{Greet};
   PtyScreen p;
   const std::string number = "127.0.0.1:" + std::to_string(service.port());
   StartWithBook(p, dir, number);

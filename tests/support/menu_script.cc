@@ -52,6 +52,12 @@ MenuScript::MenuScript() {
   };
 }
 
+std::string Downs(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "{D}";
+  return s;
+}
+
 void MenuScript::Keys(std::string_view script, int stepMs) {
   stepMs_ = stepMs;
   for (const kit::KeyEvent& k : ParseKeys(script)) h.kit.Keys({k}, int64_t(++count_) * stepMs_);

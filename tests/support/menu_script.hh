@@ -22,6 +22,8 @@
 namespace testing_support {
 
 std::vector<kit::KeyEvent> ParseKeys(std::string_view script);
+// n Down keys: the bar moved to item n + 1 of a menu.
+std::string Downs(int n);
 
 struct MenuScript {
   MenuScript();

@@ -13,29 +13,14 @@
 #include <chrono>
 #include <cstring>
 
+#include "kit/resident/cell_text.hh"
+#include "kit/resident/pty_child.hh"
+
 extern char** environ;
 
 namespace testing_support {
 
 namespace {
-
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out.push_back(char(c));
-  } else if (c < 0x800) {
-    out.push_back(char(0xC0 | (c >> 6)));
-    out.push_back(char(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(char(0xE0 | (c >> 12)));
-    out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(char(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(char(0xF0 | (c >> 18)));
-    out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(char(0x80 | (c & 0x3F)));
-  }
-}
 
 int ColourIndex(const VTermColor& c, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
@@ -139,7 +124,7 @@ std::string VtScreen::Cell(int col, int row) const {
   VTermScreenCell cell = CellAt(col, row);
   std::string out;
   if (cell.chars[0] == 0 || cell.chars[0] == uint32_t(-1)) return " ";
-  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) AppendUtf8(out, cell.chars[i]);
+  kit::resident::AppendCellText(out, cell);
   return out;
 }
 
@@ -219,14 +204,7 @@ bool PtyScreen::Start(const std::vector<std::string>& argv, const std::vector<st
 
 bool PtyScreen::Reap(bool block) {
   if (exited_ || pid_ <= 0) return exited_;
-  int st;
-  pid_t r;
-  do r = waitpid(pid_, &st, block ? 0 : WNOHANG);
-  while (r < 0 && errno == EINTR);
-  if (r == pid_) {
-    exited_ = true;
-    status_ = st;
-  }
+  exited_ = kit::resident::ReapChild(pid_, block, &status_);
   return exited_;
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "kit/serial/serial.hh"
 #include "screen/helpers.hh"
 #include "support/headless_app.hh"
+#include "support/idle_steps.hh"
 #include "terminal/emulation.hh"
 #include "terminal/far_end.hh"
 #include "terminal/screen_writer.hh"
@@ -38,7 +38,7 @@ const kit::KeyEvent kPgUp = kit::Extended(kit::scan::kPgUp);
 const kit::KeyEvent kPgDn = kit::Extended(kit::scan::kPgDn);
 const kit::KeyEvent kHome = kit::Extended(kit::scan::kHome);
 
-class HistoryTest : public ::testing::Test {
+class HistoryTest : public ::testing::Test, protected testing_support::IdleSteps {
  protected:
   void SetUp() override {
     SetColourScheme(app);
@@ -57,20 +57,10 @@ class HistoryTest : public ::testing::Test {
         size_t n = std::min<size_t>(outgoing.size(), 1024);
         if (line.Send(outgoing.substr(0, n))) outgoing.erase(0, n);
       }
-      if (!steps.empty() && steps.front().ready()) {
-        Step s = std::move(steps.front());
-        steps.pop_front();
-        s.act();
-      }
+      RunReady();
     };
   }
 
-  struct Step {
-    std::function<bool()> ready;
-    std::function<void()> act;
-  };
-  void When(std::function<bool()> ready, std::function<void()> act) { steps.push_back({ready, act}); }
-  void Then(std::function<void()> act) { When([] { return true; }, act); }
   // Sends lines from the far end and waits until the last is on row 23 with the cursor below it.
   void SendAndWait(const std::string& text, const std::string& last) {
     Then([this, text] { outgoing += text; });
@@ -117,7 +107,6 @@ class HistoryTest : public ::testing::Test {
   App& app = h.app;
   FarEnd line;
   std::string outgoing;
-  std::deque<Step> steps;
 };
 
 TEST_F(HistoryTest, PagingAfterSoManyLines) {

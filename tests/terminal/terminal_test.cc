@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-#include <deque>
 #include <optional>
 #include <functional>
 #include <string>
@@ -15,6 +14,7 @@
 #include "screen/helpers.hh"
 #include "support/env_var.hh"
 #include "support/headless_app.hh"
+#include "support/idle_steps.hh"
 #include "terminal/far_end.hh"
 #include "terminal/emulation.hh"
 #include "terminal/terminal.hh"
@@ -25,7 +25,7 @@ using testing_support::HeadlessApp;
 
 namespace {
 
-class TerminalTest : public ::testing::Test {
+class TerminalTest : public ::testing::Test, protected testing_support::IdleSteps {
  protected:
   explicit TerminalTest(kit::ClockTime start = kit::ClockTime{1990, 7, 3, 10, 0, 0, 0}) : h(start) {}
 
@@ -40,28 +40,15 @@ class TerminalTest : public ::testing::Test {
     h.kit.vhost().starveLimitMs = 10 * 60 * 1000;  // a stuck test ends instead of hanging
     h.kit.vhost().onIdle = [this] {
       line.Pump();
-      if (!steps.empty() && steps.front().ready()) {
-        Step s = std::move(steps.front());
-        steps.pop_front();
-        s.act();
-      }
+      RunReady();
     };
   }
 
-  // Script: each action runs at the first idle step at which its condition holds.
-  struct Step {
-    std::function<bool()> ready;
-    std::function<void()> act;
-  };
-  void When(std::function<bool()> ready, std::function<void()> act) { steps.push_back({ready, act}); }
   void WhenScreen(const std::string& text, std::function<void()> act) {
     When([this, text] { return ScreenHas(text); }, act);
   }
   void WhenReceived(const std::string& text, std::function<void()> act) {
     When([this, text] { return line.received.find(text) != std::string::npos; }, act);
-  }
-  void Then(std::function<void()> act) {
-    When([] { return true; }, act);
   }
   void Press(const kit::KeyEvent& k) { h.kit.Keys({k}); }
   void Type(const std::string& s) { h.kit.Type(s); }
@@ -88,7 +75,6 @@ class TerminalTest : public ::testing::Test {
   HeadlessApp h;
   App& app = h.app;
   FarEnd line;
-  std::deque<Step> steps;
 };
 
 TEST_F(TerminalTest, ReceivedBytesAreSevenBitUnlessEightAreAskedFor) {

@@ -83,16 +83,19 @@ void PtyChild::SetSize(const winsize& size) {
   if (master_) ioctl(master_.get(), TIOCSWINSZ, &size);
 }
 
-bool PtyChild::Reap(bool block) {
-  if (exited_ || pid_ <= 0) return exited_;
+bool ReapChild(pid_t pid, bool block, int* status) {
   int st = 0;
   pid_t r;
-  do r = waitpid(pid_, &st, block ? 0 : WNOHANG);
+  do r = waitpid(pid, &st, block ? 0 : WNOHANG);
   while (r < 0 && errno == EINTR);
-  if (r == pid_) {
-    exited_ = true;
-    status_ = st;
-  }
+  if (r != pid) return false;
+  *status = st;
+  return true;
+}
+
+bool PtyChild::Reap(bool block) {
+  if (exited_ || pid_ <= 0) return exited_;
+  exited_ = ReapChild(pid_, block, &status_);
   return exited_;
 }
 

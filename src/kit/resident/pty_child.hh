@@ -16,6 +16,10 @@
 
 namespace kit::resident {
 
+// Collects pid's status into *status if it has ended (block: waits for it), through
+// interrupted calls. True once collected; *status is left alone otherwise.
+bool ReapChild(pid_t pid, bool block, int* status);
+
 class PtyChild {
  public:
   PtyChild() = default;
