@@ -75,10 +75,11 @@ TEST(XmodemEndToEnd, TwoCopiesOverTheBuiltInModemMoveOneMegabyteWithEachCheck) {
     ASSERT_TRUE(sender.Transfer('s', "Send File [", "OUT.BIN")) << sender.p.Text();
     ASSERT_TRUE(sender.p.WaitForText("** SENDING file: OUT.BIN", 5000)) << sender.p.Text();
     ASSERT_TRUE(receiver.Transfer('r', "Receive File [", "IN.BIN")) << receiver.p.Text();
-    // Each side's screen is read in turn, so neither pty fills while the other is watched.
-    for (int i = 0; i < 1200 && !(sender.Finished() && receiver.Finished()); ++i) {
-      sender.p.Drain(25);
-      receiver.p.Drain(25);
+    // Each side's screen is read in short turns: a program whose terminal is not read blocks
+    // on its progress line.
+    for (int i = 0; i < 15000 && !(sender.Finished() && receiver.Finished()); ++i) {
+      sender.p.Drain(2);
+      receiver.p.Drain(2);
     }
     EXPECT_NE(sender.p.Text().find("File Transfer OK !"), std::string::npos) << sender.p.Text();
     EXPECT_NE(receiver.p.Text().find("File Transfer OK !. "), std::string::npos) << receiver.p.Text();
