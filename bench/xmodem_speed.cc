@@ -43,6 +43,12 @@ struct Link {
   kit::FdKind kind = kit::FdKind::kSocket;
 };
 
+std::string ptsname_of(int fd) {
+  char name[64] = "";
+  ttyname_r(fd, name, sizeof name);
+  return name;
+}
+
 Link MakeLink(bool pty) {
   Link l;
   if (pty) {
@@ -61,11 +67,14 @@ Link MakeLink(bool pty) {
   return l;
 }
 
+// One end of the link: a pty's slave side opened by the kit as the program opens a tty (by its
+// path), any other descriptor as a plain line.
 struct End {
-  explicit End(int fd, kit::FdKind kind) : app(kit) {
+  explicit End(int fd, kit::FdKind kind, bool ptySlave) : app(kit) {
     testing_support::FdLineNext() = fd;
     testing_support::FdLineKind() = kind;
     kit::SetModemLineOpener(testing_support::OpenFdLine);
+    testing_support::EnvVar com1("QUOREL_COM1", ptySlave ? ptsname_of(fd) : std::string("modem"));
     app.setup.portNumber = 1;
     kit.serial().OpenPort(1, 16384, 16384, 0, 0);
     kit::LineParameters lp;
@@ -80,18 +89,21 @@ struct End {
 
 // Seconds for one 4 MiB transfer between two program ends; 0 on failure.
 double OwnPair(bool pty, bool reverse) {
-  testing_support::EnvVar com1("QUOREL_COM1", "modem");
   Link l = MakeLink(pty);
-  End a(reverse ? l.b : l.a, l.kind), b(reverse ? l.a : l.b, l.kind);
-  auto t0 = std::chrono::steady_clock::now();
+  // On a pty, b is the slave: "a->b" sends from the master side, "b->a" from the slave side.
+  End a(reverse ? l.b : l.a, l.kind, pty && reverse), b(reverse ? l.a : l.b, l.kind, pty && !reverse);
   int sent = -1, got = -1;
-  std::thread rx([&] {
+  // The sender listens first: a start request that came before it would be thrown away with
+  // its input, and the next comes 10 s later.
+  std::thread tx([&] {
     uint16_t n;
-    got = quorel::XmodemReceive(b.app, "bench.out", b.app.xfer.transferParams, n);
+    sent = quorel::XmodemSend(a.app, "bench.in", a.app.xfer.transferParams, n);
   });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto t0 = std::chrono::steady_clock::now();
   uint16_t n;
-  sent = quorel::XmodemSend(a.app, "bench.in", a.app.xfer.transferParams, n);
-  rx.join();
+  got = quorel::XmodemReceive(b.app, "bench.out", b.app.xfer.transferParams, n);
+  tx.join();
   double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   close(l.a);
   close(l.b);
@@ -136,10 +148,13 @@ double LrzszPair(bool pty) {
 
 }  // namespace
 
-int main() {
+// --own: only the program's pairs (no lrzsz), for profiling.
+int main(int argc, char** argv) {
+  const bool ownOnly = argc > 1 && std::string(argv[1]) == "--own";
   signal(SIGPIPE, SIG_IGN);
   char tmpl[] = "/tmp/xmodem-bench-XXXXXX";
   if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return 1;
+  testing_support::EnvVar locks("QUOREL_LOCK_DIR", tmpl);
   std::string data(kBytes, '\0');
   std::mt19937 gen(1);
   for (char& c : data) c = char(gen());
@@ -148,10 +163,10 @@ int main() {
   for (bool pty : {true, false}) {
     const char* link = pty ? "pty" : "socketpair";
     double c0 = CpuSeconds();
-    double lr = LrzszPair(pty);
+    double lr = ownOnly ? 0 : LrzszPair(pty);
     double lrCpu = CpuSeconds() - c0;
     if (lr > 0) std::printf("%-10s sx -> rx           %7.2f MB/s  %.3f CPU s/MB\n", link, mb / lr, lrCpu / mb);
-    else std::printf("%-10s sx -> rx           stalled (no end within 60 s)\n", link);
+    else if (!ownOnly) std::printf("%-10s sx -> rx           stalled (no end within 60 s)\n", link);
     for (bool reverse : {false, true}) {
       c0 = CpuSeconds();
       double own = OwnPair(pty, reverse);

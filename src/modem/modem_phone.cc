@@ -259,7 +259,8 @@ void TcpPhone::Send(const uint8_t* p, size_t n) {
   if (state_ != State::kConnected) return;
   if (telnet_) TelnetEscape(p, n, &out_);
   else out_.append(reinterpret_cast<const char*>(p), n);
-  Flush();
+  // One system call per byte would cap a transfer at the kernel's call rate.
+  if (out_.size() >= kSendLimit) Flush();
 }
 
 void TcpPhone::SendBreak() {

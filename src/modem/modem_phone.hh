@@ -35,7 +35,13 @@ class TcpPhone : public ModemPhone {
   void Dial(const std::string& dialString) override;
   bool Answer() override;
   void HangUp() override;
+  // Queues the bytes; they go out at the next Push or Service (or once a send's worth is queued).
   void Send(const uint8_t* p, size_t n) override;
+  // Sends what is queued now, as far as the socket takes it.
+  void Push() {
+    Flush();
+    Watch();
+  }
   bool CanSend() const override { return out_.size() < kSendLimit; }
   void SendBreak() override;
 

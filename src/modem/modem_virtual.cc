@@ -8,7 +8,12 @@ void VirtualModem::Run(int64_t now, kit::ByteRing& fromTerminal, kit::ByteRing& 
   core_.Tick(now);
   phone_.Service(now);
   uint8_t c;
-  while (core_.TakesInput(now) && fromTerminal.Pop(&c)) core_.FromTerminal(c, now);
+  bool took = false;
+  while (core_.TakesInput(now) && fromTerminal.Pop(&c)) {
+    core_.FromTerminal(c, now);
+    took = true;
+  }
+  if (took) phone_.Push();
   core_.Tick(now);
   std::string& out = core_.Output();
   size_t n = toTerminal.Put(reinterpret_cast<const uint8_t*>(out.data()), out.size());

@@ -324,7 +324,9 @@ bool IsCompressedFile(std::string_view name) {
   if (rc != dos::kOk || got != sizeof head) return false;
   static const uint8_t kMark[6] = {0xFC, 0xAB, 0x0E, 0x9D, 0xE1, 0xE4};
   if (!std::equal(kMark, kMark + 6, head + 6)) return false;
-  if (attr == 0) dos::SetAttr(name, dos::kReadOnly);
+  // Here every regular file shows the archive bit, so a file with no other bit counts as
+  // having none (or a received marked file would never become read-only).
+  if ((attr & ~dos::kArchive) == 0) dos::SetAttr(name, dos::kReadOnly);
   return true;
 }
 

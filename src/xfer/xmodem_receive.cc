@@ -136,6 +136,21 @@ int ReceiveBlockFrame(Receiving& r, uint8_t* data, uint8_t expected) {
   return xm::kShortBlock;
 }
 
+// An EOT travels alone and its sender then waits for the answer. One followed at once by other
+// bytes is a byte of a block whose start was damaged, and taking it for the end would cut the
+// file short without a word. Doubled EOTs are still the end.
+bool EotStandsAlone(App& app, const XmodemParams& p) {
+  WaitForInput(app, p, 1, kit::MsOfTicks(2));
+  for (;;) {
+    uint8_t more[64];
+    int taken = 0, waiting = 0;
+    uint16_t status = 0;
+    if (app.kit.serial().ReadBlock(p.port, int(sizeof more), more, &taken, &waiting, &status) != serial::kOk) return true;
+    for (int i = 0; i < taken; ++i)
+      if (more[i] != p.eotChar) return false;
+  }
+}
+
 // Sends start requests until a block, an EOT or a CAN comes.
 int AwaitFirstAnswer(Receiving& r, uint8_t* answer) {
   XmodemParams& p = r.p;
@@ -148,7 +163,11 @@ int AwaitFirstAnswer(Receiving& r, uint8_t* answer) {
     if (code != xm::kOk) return code;
     code = WaitForChar(r.app, accepted, p, answer, p.responseTimeout);
     if (code != xm::kOk && code != xm::kNothing) return code;
-    if (code == xm::kOk) return *answer == p.canChar ? xm::kSenderCancelled : xm::kOk;
+    if (code == xm::kOk && *answer == p.eotChar && !EotStandsAlone(r.app, p)) {
+      ++p.retryCount;  // a damaged first block: ask again
+    } else if (code == xm::kOk) {
+      return *answer == p.canChar ? xm::kSenderCancelled : xm::kOk;
+    }
     if (p.retryCount > p.retryLimit) return xm::kNoStart;
   }
 }
@@ -201,10 +220,18 @@ int ReceiveFile(Receiving& r, const std::string& name, dos::File& file, uint16_t
     }
     code = SendControlChar(app, p.port, p.ackChar);
     if (code != xm::kOk) return code;
-    code = WaitForChar(app, between, p, &answer, p.responseTimeout);
-    if (code != xm::kOk) return code;
-    if (answer == p.canChar) return xm::kSenderCancelled;
-    if (answer == p.eotChar) return app.kit.serial().SendChar(p.port, p.ackChar);
+    for (int strayEots = 0;; ++strayEots) {
+      code = WaitForChar(app, between, p, &answer, p.responseTimeout);
+      if (code != xm::kOk) return code;
+      if (answer == p.canChar) return xm::kSenderCancelled;
+      if (answer == p.sohChar) break;
+      if (EotStandsAlone(app, p)) return app.kit.serial().SendChar(p.port, p.ackChar);
+      // The next block came damaged: asked for again like any rejected block.
+      if (strayEots >= p.retryLimit) return xm::kShortBlock;
+      ++r.retryTotal;
+      code = SendControlChar(app, p.port, p.nakChar);
+      if (code != xm::kOk) return code;
+    }
   }
 }
 

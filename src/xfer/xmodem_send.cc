@@ -47,6 +47,9 @@ int SendBlockFrame(Sending& s, const uint8_t* data, uint8_t& blockNumber) {
   const std::string answers{char(p.ackChar), char(p.nakChar), char(p.canChar)};
   for (;;) {
     code = s.app.kit.serial().DiscardOutput(p.port);
+    // Whatever came before the block cannot answer it: a doubled ACK of the previous block
+    // taken for this block's would skip it without a word.
+    if (code == xm::kOk) code = s.app.kit.serial().DiscardInput(p.port);
     if (code != xm::kOk) return code;
     code = SendBytes(s.app, int(frame.size()), frame.data(), p);
     if (code != xm::kOk) return code;
@@ -86,6 +89,7 @@ int AwaitStartRequest(Sending& s) {
 
 int EndTransmission(Sending& s) {
   XmodemParams& p = s.p;
+  s.app.kit.serial().DiscardInput(p.port);  // a late answer to the last block is not the EOT's
   if (SendBytes(s.app, 1, &p.eotChar, p) != xm::kOk) return xm::kEotNotSent;
   uint8_t ch = 0;
   int code = WaitForChar(s.app, std::string(1, char(p.ackChar)), p, &ch, 10);

@@ -37,10 +37,18 @@ class RealTimeHost : public kit::Host {
     int64_t end = Monotonic() + ms;
     for (int64_t now = Monotonic(); now < end; now = Monotonic()) io_.Poll(int(end - now), {}, nullptr);
   }
-  void Service() override { io_.Poll(0, {}, nullptr); }
+  // As the program's own host: at most one look every few ms, so a key check per block does
+  // not cost a system call.
+  void Service() override {
+    int64_t now = Monotonic();
+    if (now - lastServiceMs_ < 4) return;
+    lastServiceMs_ = now;
+    io_.Poll(0, {}, nullptr);
+  }
   int64_t msNow = 0;  // for the recorded tones
 
  private:
+  int64_t lastServiceMs_ = 0;
   int64_t MsOfDay() {
     kit::ClockTime t = Now();
     return ((t.hour * 60LL + t.minute) * 60 + t.second) * 1000 + t.hundredths * 10;

@@ -195,6 +195,8 @@ TEST(XmodemReceive, AgainstScriptedSender) {
       {"two blocks", 0, 12, {"1", "2", "EOT"}, 0, 0, a + b},
       {"a repeated block", 1, 12, {"1", "1", "2", "EOT"}, 0, 0, a + b},
       {"a bad check, then good", 1, 12, {"1bad", "1", "EOT"}, 0, 0, a},
+      // A block whose SOH was lost and whose next byte reads as EOT: asked for again.
+      {"an EOT followed by more bytes", 1, 12, {"1", "EOT+", "2", "EOT"}, 0, 0, a + b},
       {"bad checksum on the last attempt", 0, 1, {"1bad"}, 0, 65, ""},
       {"bad CRC on the last attempt", 2, 1, {"1bad"}, 0, 66, ""},
       {"no block within 3 s of a NAK", 1, 3, {"1bad"}, 0, 10, ""},
@@ -208,6 +210,7 @@ TEST(XmodemReceive, AgainstScriptedSender) {
     Far far(c.kind, c.retries);
     for (const std::string& r : c.replies) {
       if (r == "EOT") far.script->replies.push_back(kEot);
+      else if (r == "EOT+") far.script->replies.push_back(kEot + "\x02\xfd" + std::string(20, 'x'));
       else if (r == "CAN") far.script->replies.push_back(kCan);
       else if (r == "SOH") far.script->replies.push_back("\x01");
       else far.script->replies.push_back(far.Frame(uint8_t(r[0] - '0'), r[0] == '1' ? a : b.substr(0, 5), r.size() > 1));

@@ -28,6 +28,7 @@ void IoSources::Remove(int handle) {
 void IoSources::Poll(int timeoutMs, const std::vector<int>& extraFds, std::vector<short>* extraRevents) {
   std::vector<pollfd> fds;
   std::vector<int> handles;
+  wakeNow_ = false;
   for (int fd : extraFds) fds.push_back(pollfd{fd, POLLIN, 0});
   for (const Entry& e : sources_) {
     short want = e.source.wanted ? e.source.wanted() : short(POLLIN);
@@ -36,7 +37,7 @@ void IoSources::Poll(int timeoutMs, const std::vector<int>& extraFds, std::vecto
     handles.push_back(e.handle);
   }
   if (extraRevents) extraRevents->assign(extraFds.size(), 0);
-  int n = poll(fds.data(), fds.size(), timeoutMs);
+  int n = poll(fds.data(), fds.size(), wakeNow_ ? 0 : timeoutMs);
   if (n <= 0) return;
   for (size_t i = 0; i < extraFds.size(); ++i)
     if (extraRevents) (*extraRevents)[i] = fds[i].revents;

@@ -44,6 +44,9 @@ class IoSources {
   };
   int Add(int fd, std::function<short()> wanted, std::function<void(short)> ready);
   void Remove(int handle);
+  // Called from a source's `wanted`: it has just taken in what the caller waits for (a line that
+  // moves bytes while asked), so this round must not sleep.
+  void WakeNow() { wakeNow_ = true; }
   // Polls the sources (plus extra fds, e.g. stdin) for up to timeoutMs and dispatches what is ready.
   // Returns the poll result for the extra descriptors through extraRevents.
   void Poll(int timeoutMs, const std::vector<int>& extraFds, std::vector<short>* extraRevents);
@@ -56,6 +59,7 @@ class IoSources {
   };
   std::vector<Entry> sources_;
   int nextHandle_ = 1;
+  bool wakeNow_ = false;
 };
 
 // A descriptor watched by the host for as long as this object lives, so that a wait left by

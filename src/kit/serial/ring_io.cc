@@ -45,6 +45,8 @@ int ReadIntoRing(int fd, ByteRing& ring, FdKind kind) {
     ssize_t r = Read(fd, dst, room, kind);
     if (r > 0) {
       ring.Commit(size_t(r));
+      // A short read has emptied the descriptor: asking again would only hear EAGAIN.
+      if (size_t(r) < room) return 0;
       continue;
     }
     if (r == 0) return kEndOfStream;

@@ -138,9 +138,19 @@ int SerialKit::OpenPort(int port, int receiveSize, int transmitSize, int irq, ui
   p->params = p->line->Apply(LineParameters{});
   p->lastModem = p->line->ModemBits();  // changes count from the open
   Port* raw = p.get();
+  IoSources* io = &host_.Io();
   if (raw->line->Fd() >= 0)
     raw->watch = std::make_unique<IoWatch>(
-        host_.Io(), raw->line->Fd(), [raw] { return raw->line->Wanted(raw->rx, raw->tx, raw->status); },
+        host_.Io(), raw->line->Fd(),
+        [raw, io] {
+          // A line that pumps while asked (the built-in modem) may take in bytes that its
+          // descriptor will not report again: the poll must not sleep over them.
+          const size_t before = raw->rx.Size();
+          const uint16_t status = raw->status;
+          short want = raw->line->Wanted(raw->rx, raw->tx, raw->status);
+          if (raw->rx.Size() > before || raw->status != status) io->WakeNow();
+          return want;
+        },
         [raw](short revents) { raw->line->Ready(revents, raw->rx, raw->tx, raw->status); });
   ports_[size_t(port - 1)] = std::move(p);
   return serial::kOk;
