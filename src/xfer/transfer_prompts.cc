@@ -47,6 +47,16 @@ void CloseAndReturn(App& app, kit::WindowId w) {
   PopCursorState(app);
 }
 
+// Both prompts start alike: the cursor kept, then the line checked; a line that will not do
+// has had its window and leaves nothing pushed.
+bool StartPrompt(App& app) {
+  SaveCursor(app);
+  PushCursorState(app);
+  if (XmodemReady(app)) return true;
+  PopCursorState(app);
+  return false;
+}
+
 }  // namespace
 
 bool XmodemReady(App& app) {
@@ -64,12 +74,7 @@ bool XmodemReady(App& app) {
 }
 
 void SendFilePrompt(App& app) {
-  SaveCursor(app);
-  PushCursorState(app);
-  if (!XmodemReady(app)) {
-    PopCursorState(app);
-    return;
-  }
+  if (!StartPrompt(app)) return;
   kit::WindowId w = OpenWindow(app, 18, 12, 63, 14, 14, 0, kDoubleBorder, 4, 0);
   WriteInWindow(app, 1, 2, "Send File [                                ]", 14, 0);
   std::string name = EditText(app, 1, 13, 32, "");
@@ -95,12 +100,7 @@ void SendFilePrompt(App& app) {
 }
 
 void ReceiveFilePrompt(App& app) {
-  SaveCursor(app);
-  PushCursorState(app);
-  if (!XmodemReady(app)) {
-    PopCursorState(app);
-    return;
-  }
+  if (!StartPrompt(app)) return;
   kit::WindowId w = OpenWindow(app, 18, 12, 63, 15, 14, 0, kDoubleBorder, 4, 0);
   WriteInWindow(app, 1, 2, "Receive File [                              ]", 14, 0);
   WriteInWindow(app, 3, 2, "Press [Escape] to Exit ", 14, 0);
