@@ -15,6 +15,7 @@
 #include "terminal/capture.hh"
 #include "xfer/transfer_prompts.hh"
 #include "modem/modem_line.hh"
+#include "phonebook/phonebook_store.hh"
 
 namespace quorel {
 
@@ -92,6 +93,7 @@ void ShutDown(App& app, const SavedDosScreen& dos) {
   FlushCapture(app);
   HangUpAtShutDown(app);
   if (app.setupDirty) SaveSetup(app);
+  if (app.phonebook.dirty) SavePhonebook(app);
   CursorOff(app);
   for (int k = 1; k <= kit::kScreenRows; ++k) SlideStep(app, dos.image, k);
   app.screen.SetCursorAbsolute(dos.col, dos.row);
@@ -125,9 +127,11 @@ void RunQuorel(App& app, const std::vector<std::string>& args) {
     kit::LogEvent("shut-down done");
   } catch (const kit::ProgramEnd&) {
     // Cut short: ports, printers and the terminal are given back as the kit goes, and a
-    // changed set-up is still kept (the file is written before any message could wait).
+    // changed set-up and phonebook are still kept (the files are written before any message
+    // could wait).
     try {
       if (app.setupDirty) SaveSetup(app);
+      if (app.phonebook.dirty) SavePhonebook(app);
     } catch (const kit::ProgramEnd&) {
     }
     kit::LogEvent("shut-down cut short");

@@ -20,7 +20,6 @@ struct ListView {
   App& app;
   int page = 1;
   int row = 1;
-  bool changed = false;
 
   int Count() const { return app.phonebook.count(); }
   int PageCount() const { return Count() == 0 ? 1 : (Count() + kPageRows - 1) / kPageRows; }
@@ -121,7 +120,7 @@ void Add(App& app, ListView& v) {
   PhonebookEntry e;  // empty name and number, 2400 baud, no parity, 8 data bits, 1 stop bit
   if (!EditEntry(app, e)) return;
   app.phonebook.entries.push_back(e);
-  v.changed = true;
+  app.phonebook.dirty = true;
   v.Follow(e.name);
 }
 
@@ -129,7 +128,7 @@ void Change(App& app, ListView& v) {
   if (!Dialable(v)) return;
   PhonebookEntry& e = *app.phonebook.Entry(v.Current());
   if (!EditEntry(app, e)) return;
-  v.changed = true;
+  app.phonebook.dirty = true;
   v.Follow(e.name);
 }
 
@@ -152,7 +151,7 @@ void Delete(App& app, ListView& v) {
     v.page = std::min(v.page, v.PageCount());
     v.ShowPage();
     v.Highlight();
-    v.changed = true;
+    app.phonebook.dirty = true;
   }
   PopCursorState(app);
 }
@@ -193,7 +192,7 @@ void PhonebookScreen(App& app, const PhonebookServices& services) {
       default: break;
     }
   }
-  if (v.changed) SavePhonebook(app);
+  if (app.phonebook.dirty) SavePhonebook(app);
   PopScreen(app);
 }
 

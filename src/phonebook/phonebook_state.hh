@@ -28,6 +28,9 @@ struct Phonebook {
   // The file on disk holds entries that are not in memory (it could not be opened, or it
   // holds more than 500): a save would lose them, so this run never writes over it.
   bool keepFile = false;
+  // Changed since it was loaded or last saved: leaving the screen saves it, and so does the
+  // shut-down when the program ends while the screen (or a call made from it) is still open.
+  bool dirty = false;
   int16_t count() const { return int16_t(entries.size()); }
   // Entry n (1-based), or null outside 1..count.
   const PhonebookEntry* Entry(int n) const {

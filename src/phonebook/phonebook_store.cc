@@ -133,6 +133,8 @@ void LoadPhonebook(App& app) {
 }
 
 bool SavePhonebook(App& app) {
+  // One try per change: a refusal has been shown, and the shut-down does not show it again.
+  app.phonebook.dirty = false;
   const std::string name = PhonebookFileName(app.setup);
   int stage = 1;
   int rc = kit::dos::kAccessDenied;

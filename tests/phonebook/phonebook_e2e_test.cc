@@ -2,7 +2,9 @@
 // network address: F2 dials it, terminal mode shows the service's greeting, Alt-D hangs up.
 // An address nobody listens on gives "No Carrier." and the redial prompt.
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -90,6 +92,32 @@ TEST(PhonebookEndToEnd, AnAddressNobodyListensOnGivesNoCarrierAndTheRedialPrompt
   p.SendKeys("q");
   ASSERT_TRUE(p.WaitUntil([&] { return p.Text().find("No Carrier.") == std::string::npos; }, 5000)) << p.Text();
   ASSERT_TRUE(p.WaitForRowText(11, "HARBOUR BBS", 3000)) << p.Text();
+}
+
+}  // namespace
+
+namespace {
+
+// An entry added, then the terminal closes with the phonebook still open: the shut-down the
+// hang-up signal brings keeps the entry, as leaving the screen would have.
+TEST(PhonebookEndToEnd, AnEntryAddedIsKeptWhenTheTerminalClosesOnTheScreen) {
+  ScratchDir dir;
+  PtyScreen p;
+  StartWithBook(p, dir, "5550100");
+  p.SendKeys("\x1bOS");  // F4
+  ASSERT_TRUE(p.WaitForText("PHONE BOOK ENTRY", 5000)) << p.Text();
+  p.SendKeys("ZED BBS\r");
+  p.SendKeys("5550123\r");
+  for (int i = 0; i < 5; ++i) p.SendKeys("\r");  // speed, parity, bits, stop bits, save
+  ASSERT_TRUE(p.WaitForRowText(12, "ZED BBS", 5000)) << p.Text();
+  kill(p.Pid(), SIGHUP);
+  int status = 0;
+  ASSERT_TRUE(p.WaitExit(10000, &status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string bytes = dir.Read("QUOREL.PHN");
+  auto book = quorel::DecodePhonebook(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  ASSERT_EQ(book.entries.size(), 2u) << bytes.size() << " bytes";
+  EXPECT_EQ(book.entries[1].phoneNumber.Text(), "5550123");
 }
 
 }  // namespace
