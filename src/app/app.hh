@@ -8,7 +8,6 @@
 
 #include "app/setup.hh"
 #include "comm/comm_state.hh"
-#include "app/setup.hh"
 #include "kit/files/dosfs.hh"
 #include "kit/kit.hh"
 #include "phonebook/phonebook_state.hh"

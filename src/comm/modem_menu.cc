@@ -95,8 +95,6 @@ void ModemSetupMenu(App& app) {
   ModemMenuState s;
   ItemMenu m;
   m.items = kLeaveItem;
-  m.previousKey = key::kUp;
-  m.nextKey = key::kDown;
   m.barOf = [](int item) { return MenuBar{item + 9, 3, kValueCol, 43}; };
   m.labelColours = Colours{0, 15};
   m.valueColours = Colours{0, 7};

@@ -89,8 +89,6 @@ void PortSettingsMenu(App& app) {
   for (int item = 9; item >= 1; --item) DrawValue(app, item);
   ItemMenu m;
   m.items = kLeaveItem;
-  m.previousKey = key::kUp;
-  m.nextKey = key::kDown;
   m.barOf = [](int item) { return MenuBar{item + 9, 3, kValueCol, 37}; };
   m.labelColours = Colours{0, 15};
   m.valueColours = Colours{0, 7};

@@ -4,7 +4,6 @@
 #include "comm/modem.hh"
 #include "comm/modem_menu.hh"
 #include "comm/port_menu.hh"
-#include "core/help.hh"
 #include "options/global_options.hh"
 #include "options/password.hh"
 #include "phonebook/phonebook_screen.hh"
@@ -15,7 +14,7 @@
 
 namespace quorel {
 
-void RunPhonebookEntry(App& app) { PhonebookScreen(app, PhonebookServices{RunTerminal, ShowHelp}); }
+void RunPhonebookEntry(App& app) { PhonebookScreen(app, PhonebookServices{RunTerminal}); }
 void RunSerialPortEntry(App& app) { PortSettingsMenu(app); }
 void RunModemSetupEntry(App& app) { ModemSetupMenu(app); }
 void RunFileOptionsEntry(App& app) { TransferOptionsMenu(app); }

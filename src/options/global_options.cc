@@ -124,8 +124,6 @@ void GlobalOptionsMenu(App& app) {
   CursorOff(app);
   ItemMenu m;
   m.items = kLeaveLine;
-  m.previousKey = key::kUp;
-  m.nextKey = key::kDown;
   m.barOf = [](int line) { return MenuBar{line + 9, 3, kValueCol, 38}; };
   m.labelColours = app.scr.colours.highlightColours;
   m.valueColours = app.scr.colours.fieldColours;

@@ -179,7 +179,7 @@ void PhonebookScreen(App& app, const PhonebookServices& services) {
       case key::kPgUp: v.Turn(-1); break;
       case key::kPgDn: v.Turn(+1); break;
       case key::kF1:
-        if (services.showHelp) services.showHelp(app, 4);
+        if (app.showHelp) app.showHelp(app, 4);
         break;
       case key::kF2: Call(app, v, services, false); break;
       case key::kF3: Call(app, v, services, true); break;

@@ -9,10 +9,10 @@
 
 namespace quorel {
 
-// What the screen needs from above it: terminal mode after a call, and the help pages.
+// What the screen needs from above it: terminal mode after a call (help comes through
+// app.showHelp).
 struct PhonebookServices {
   void (*runTerminal)(App& app) = nullptr;
-  void (*showHelp)(App& app, int32_t page) = nullptr;
 };
 
 void PhonebookScreen(App& app, const PhonebookServices& services);

@@ -6,6 +6,7 @@
 #include "app/record_bytes.hh"
 #include "kit/files/dosfs.hh"
 #include "kit/log/log.hh"
+#include "kit/text/ascii.hh"
 #include "screen/helpers.hh"
 
 namespace quorel {
@@ -15,8 +16,6 @@ namespace {
 constexpr const char* kPhonebookFile = "QUOREL.PHN";
 constexpr unsigned kPhonebookFileMode = 0644;
 constexpr int kMessageTicks = 73;
-
-uint8_t UpperByte(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 32) : c; }
 
 // Reads at most `limit` bytes; a read error ends it with what came so far.
 int ReadUpTo(kit::dos::File& f, size_t limit, std::vector<uint8_t>& out) {
@@ -155,7 +154,7 @@ bool NameGreater(const PString<24>& a, const PString<24>& b) {
   // In place: the sort makes thousands of these, and a copy of a 24-character name allocates.
   const size_t la = std::min<size_t>(a.length, 24), lb = std::min<size_t>(b.length, 24);
   for (size_t i = 0; i < std::min(la, lb); ++i) {
-    uint8_t p = UpperByte(uint8_t(a.chars[i])), q = UpperByte(uint8_t(b.chars[i]));
+    uint8_t p = kit::Upper(uint8_t(a.chars[i])), q = kit::Upper(uint8_t(b.chars[i]));
     if (p != q) return p > q;
   }
   return la > lb;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app.hh"
+#include "screen/keys.hh"
 
 namespace quorel {
 
@@ -22,7 +23,7 @@ enum class MenuAct { kStay, kLeave };
 
 struct ItemMenu {
   int items = 0;                          // items 1..items, the leave line included
-  uint8_t previousKey = 0, nextKey = 0;   // Up/Down or Left/Right
+  uint8_t previousKey = key::kUp, nextKey = key::kDown;  // or Left/Right for a row of items
   std::function<MenuBar(int item)> barOf;
   Colours labelColours, valueColours;     // the bar's two parts while selected
   // How an item's row looks again when the bar leaves it; unset: the cells saved under the

@@ -78,8 +78,6 @@ void TransferOptionsMenu(App& app) {
   ShowValue(app, 2);
   ItemMenu m;
   m.items = kLines;
-  m.previousKey = key::kUp;
-  m.nextKey = key::kDown;
   m.barOf = [](int n) { return MenuBar{kFirstRow + n - 1, kLabelCol, kValueCol, kLastCol}; };
   m.labelColours = app.scr.colours.highlightColours;
   m.valueColours = app.scr.colours.fieldColours;
